@@ -1,0 +1,7 @@
+#include <iostream>
+
+#include "dialogue/dialogue.h"
+
+int main() {
+  return runDialogue(std::cin);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+// Takes nothing; clears the terminal and its scrollback when the error stream is one, and writes
+// nothing when it is a pipe or a file. Errors are ignored.
+void clearConsole();
+
+// Takes text of the given length; writes it to the error stream as it stands. Errors are ignored.
+void writeConsole(const char* text, std::size_t length);
+
+// Takes a null-terminated text; writes it to the error stream as it stands. Errors are ignored.
+void writeConsole(const char* text);

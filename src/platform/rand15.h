@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// The direction shuffle's source: the C standard's example generator, whose 15-bit values and
+// fixed start make every run draw the same sequence. Its state is 1 at program start.
+extern std::uint32_t rand15State;
+
+// Takes nothing; returns the next value of the sequence, 0 to 32767. Cannot fail.
+inline std::int32_t rand15() {
+  rand15State = rand15State * 1103515245U + 12345U;
+  return static_cast<std::int32_t>((rand15State / 65536U) % 32768U);
+}

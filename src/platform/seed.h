@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+
+// Takes nothing; returns one 32-bit value from the operating system's random source, or, when
+// that source fails, one mixed from the clock and the process id. Never fails.
+std::uint32_t osRandomSeed();

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "maze/grid.h"
+
+// Takes a maze grid (only read; a cell is open when it is not 0) and an answer grid, both
+// mazeWidth x mazeHeight; sets the answer grid to OnPath on every cell of the route found from
+// the entrance (1, 0) to the exit (mazeWidth-2, mazeHeight-1) and to 0 everywhere else. Finds
+// the route in every generated maze; elsewhere, and when memory runs out, may leave it all 0.
+void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid);

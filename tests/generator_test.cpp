@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <queue>
+#include <vector>
+
+#include "maze/generator.h"
+#include "maze/position.h"
+#include "platform/rand15.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(Rand15, StartsWithTheCStandardExampleSequence) {
+  rand15State = 1;
+  const std::vector<std::int32_t> expected{16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419};
+  std::vector<std::int32_t> drawn;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    drawn.push_back(rand15());
+  }
+  EXPECT_EQ(drawn, expected);
+}
+
+TEST(PickOddIndex, LengthSevenGivesOneThreeFiveAsOneTwoTwo) {
+  constexpr int draws = 100000;
+  std::map<std::int32_t, int> counts;
+  for (std::uint32_t seed = 0; seed < draws; ++seed) {
+    ++counts[oddIndexFromSeed(7, seed)];
+  }
+  ASSERT_EQ(counts.size(), 3U) << "only 1, 3 and 5 may come out";
+  // About 8 standard deviations either way: a wrong rule is far outside, noise never is.
+  EXPECT_NEAR(counts[1], draws / 5, 1000);
+  EXPECT_NEAR(counts[3], draws * 2 / 5, 1200);
+  EXPECT_NEAR(counts[5], draws * 2 / 5, 1200);
+}
+
+TEST(PickOddIndex, StaysOddAndInsideForAnyLength) {
+  for (const std::int32_t length : {7, 9, 11, 101, 4001, 2147483647}) {
+    for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+      const std::int32_t index = oddIndexFromSeed(length, seed);
+      ASSERT_EQ(index % 2, 1) << length;
+      ASSERT_GE(index, 1) << length;
+      ASSERT_LE(index, length - 2) << length;
+    }
+  }
+}
+
+TEST(PickOddIndex, ReadsTheWidthOrTheHeightAsAsked) {
+  mazeWidth = 7;
+  mazeHeight = 1001;
+  std::int32_t largestX = 0;
+  std::int32_t largestY = 0;
+  for (int i = 0; i < 200; ++i) {
+    largestX = std::max(largestX, pickOddIndex(true));
+    largestY = std::max(largestY, pickOddIndex(false));
+  }
+  EXPECT_EQ(largestX, 5);
+  EXPECT_GT(largestY, 5);
+}
+
+std::uint32_t advanced(std::uint32_t state, int draws) {
+  for (int i = 0; i < draws; ++i) {
+    state = state * 1103515245U + 12345U;
+  }
+  return state;
+}
+
+TEST(ShuffleDirections, PermutesByTheKnownSequence) {
+  struct Case {
+    std::uint32_t state;
+    DirectionList expected;
+    int draws;
+    const char* what;
+  };
+  const Case cases[] = {
+      // 16838, 5758, 10113: j = 0, 1, 1.
+      {1, {2, 4, 1, 3}, 3, "the first shuffle of a run"},
+      // 21909, then 32766 drawn again for m = 3, then 27990, 7485: j = 1, 0, 1.
+      {59301, {3, 4, 1, 2}, 4, "32766 rejected"},
+      // 26237, then 32767 drawn again, then 19400, 7823: j = 1, 2, 3, no exchange at all.
+      {5287, {1, 2, 3, 4}, 4, "32767 rejected"},
+  };
+  for (const Case& c : cases) {
+    rand15State = c.state;
+    DirectionList list{Up, Down, Right, Left};
+    shuffleDirections(list);
+    EXPECT_EQ(list, c.expected) << c.what;
+    EXPECT_EQ(rand15State, advanced(c.state, c.draws)) << c.what;
+  }
+}
+
+TEST(ShuffleDirections, StartsFromTheOrderLeftBehind) {
+  rand15State = 1;
+  DirectionList list{Left, Right, Down, Up};
+  shuffleDirections(list);
+  EXPECT_EQ(list, (DirectionList{Right, Up, Left, Down}));
+}
+
+// What every generated maze must be, checked cell by cell.
+void expectPerfectMaze(const GridPair& grids, std::int32_t startX, std::int32_t startY) {
+  const std::int32_t w = mazeWidth;
+  const std::int32_t h = mazeHeight;
+  auto open = [&](std::int32_t x, std::int32_t y) { return grids.maze[x][y] == Passage; };
+  std::int64_t openCells = 0;
+  for (std::int32_t x = 0; x < w; ++x) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      ASSERT_LE(grids.maze[x][y], Passage) << x << "," << y;
+      openCells += open(x, y) ? 1 : 0;
+      const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+      const bool opening = (x == 1 && y == 0) || (x == w - 2 && y == h - 1);
+      if (x % 2 == 1 && y % 2 == 1) {
+        ASSERT_TRUE(open(x, y)) << "room " << x << "," << y;
+      } else if ((x % 2 == 0 && y % 2 == 0) || (border && !opening)) {
+        ASSERT_FALSE(open(x, y)) << "cell " << x << "," << y;
+      }
+    }
+  }
+  ASSERT_TRUE(open(1, 0) && open(w - 2, h - 1));
+  const std::int64_t rooms = std::int64_t{(w - 1) / 2} * ((h - 1) / 2);
+  EXPECT_EQ(openCells, 2 * rooms + 1);
+
+  // Connected and without cycles: a search from the entrance reaches every open cell, and the
+  // open cells have one neighbour pair fewer than they have cells.
+  std::vector<std::vector<bool>> seen(w, std::vector<bool>(h, false));
+  std::queue<std::pair<std::int32_t, std::int32_t>> frontier;
+  frontier.push({1, 0});
+  seen[1][0] = true;
+  std::int64_t reached = 0;
+  std::int64_t pairs = 0;
+  const std::array<std::pair<int, int>, 4> steps{{{0, -1}, {0, 1}, {1, 0}, {-1, 0}}};
+  while (!frontier.empty()) {
+    const auto [x, y] = frontier.front();
+    frontier.pop();
+    ++reached;
+    for (const auto& [dx, dy] : steps) {
+      const std::int32_t nx = x + dx;
+      const std::int32_t ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= w || ny >= h || !open(nx, ny)) {
+        continue;
+      }
+      ++pairs;
+      if (!seen[nx][ny]) {
+        seen[nx][ny] = true;
+        frontier.push({nx, ny});
+      }
+    }
+  }
+  EXPECT_EQ(reached, openCells) << "not connected";
+  EXPECT_EQ(pairs / 2, openCells - 1) << "has a cycle";
+
+  for (std::int32_t x = 1; x < w; x += 2) {
+    for (std::int32_t y = 1; y < h; y += 2) {
+      const int links = int{open(x, y - 1)} + int{open(x, y + 1)} + int{open(x + 1, y)} +
+                        int{open(x - 1, y)};
+      EXPECT_LT(links, 4) << "room " << x << "," << y;
+      if (x == startX && y == startY) {
+        EXPECT_LE(links, 2) << "start room " << x << "," << y;
+      }
+    }
+  }
+}
+
+struct MazeCase {
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t startX;
+  std::int32_t startY;
+};
+
+void PrintTo(const MazeCase& c, std::ostream* out) {
+  *out << c.width << " x " << c.height << " from " << c.startX << "," << c.startY;
+}
+
+class GenerateMaze : public testing::TestWithParam<MazeCase> {};
+
+TEST_P(GenerateMaze, CarvesAPerfectMaze) {
+  const MazeCase c = GetParam();
+  GridPair grids(c.width, c.height);
+  for (int pass = 0; pass < 3; ++pass) {
+    // Leftovers from an earlier maze in the same grid must not show through.
+    generateMaze(c.startX, c.startY, grids.maze);
+    expectPerfectMaze(grids, c.startX, c.startY);
+  }
+}
+
+TEST_P(GenerateMaze, SameStartAndSequenceGiveTheSameMaze) {
+  const MazeCase c = GetParam();
+  GridPair grids(c.width, c.height);
+  const std::uint32_t state = rand15State;
+  generateMaze(c.startX, c.startY, grids.maze);
+  const std::vector<std::string> first = pictureOf(grids.maze);
+  const std::uint32_t after = rand15State;
+  generateMaze(c.startX, c.startY, grids.maze);
+  if (c.width * c.height > 100) {  // Small mazes are few enough to come out twice by chance.
+    EXPECT_NE(pictureOf(grids.maze), first) << "the sequence carries on into the next maze";
+  }
+  rand15State = state;
+  generateMaze(c.startX, c.startY, grids.maze);
+  EXPECT_EQ(pictureOf(grids.maze), first);
+  EXPECT_EQ(rand15State, after);
+}
+
+std::vector<MazeCase> mazeCases() {
+  std::vector<MazeCase> cases;
+  for (std::int32_t x = 1; x <= 5; x += 2) {
+    for (std::int32_t y = 1; y <= 5; y += 2) {
+      cases.push_back({7, 7, x, y});
+    }
+  }
+  cases.insert(cases.end(), {{9, 7, 7, 5},
+                             {7, 21, 5, 19},
+                             {31, 17, 15, 9},
+                             {101, 101, 1, 99},
+                             {401, 7, 201, 3},
+                             {7, 401, 3, 201},
+                             {999, 1001, 501, 777}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndStarts, GenerateMaze, testing::ValuesIn(mazeCases()),
+                         [](const testing::TestParamInfo<MazeCase>& info) {
+                           const MazeCase& c = info.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                  "_from_" + std::to_string(c.startX) + "_" +
+                                  std::to_string(c.startY);
+                         });
+
+}  // namespace

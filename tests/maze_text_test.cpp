@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/maze_text.h"
+#include "maze/generator.h"
+#include "platform/console_encoding.h"
+#include "solver/solver.h"
+#include "test_support.h"
+
+namespace {
+
+// Code page 932 glyphs: wall, open, route.
+#define W "\x81\xA1"
+#define O "\x81\x40"
+#define R "\x81\x45"
+
+const std::vector<std::string> smallPicture = {
+    "#*#####",
+    "#***..#",
+    "###*###",
+    "#.#***#",
+    "#.###*#",
+    "#....*#",
+    "#####*#",
+};
+
+const std::string smallMazeFile =
+    W O W W W W W "\n"
+    W O O O O O W "\n"
+    W W W O W W W "\n"
+    W O W O O O W "\n"
+    W O W W W O W "\n"
+    W O O O O O W "\n"
+    W W W W W O W "\n";
+
+const std::string smallAnswerFile =
+    W R W W W W W "\n"
+    W R R R O O W "\n"
+    W W W R W W W "\n"
+    W O W R R R W "\n"
+    W O W W W R W "\n"
+    W O O O O R W "\n"
+    W W W W W R W "\n";
+
+const std::string smallAnswerUtf8 =
+    "⬛・⬛⬛⬛⬛⬛\n"
+    "⬛・・・　　⬛\n"
+    "⬛⬛⬛・⬛⬛⬛\n"
+    "⬛　⬛・・・⬛\n"
+    "⬛　⬛⬛⬛・⬛\n"
+    "⬛　　　　・⬛\n"
+    "⬛⬛⬛⬛⬛・⬛\n";
+
+void drawSmallMaze(GridPair& grids) {
+  drawGrids(grids, smallPicture);
+  grids.answer[0][0] = OnPath;  // A route mark on a wall still shows the wall.
+  grids.answer[4][1] = 2;       // Only exactly OnPath is the route.
+}
+
+TEST(RenderMaze, WritesBothFilesAndTheConsoleByteForByte) {
+  struct Case {
+    ConsoleEncoding encoding;
+    std::string console;
+  };
+  for (const Case& c : {Case{ConsoleEncoding::Utf8, smallAnswerUtf8},
+                        Case{ConsoleEncoding::ShiftJis, smallAnswerFile}}) {
+    TempDir dir;
+    setConsoleEncoding(c.encoding);
+    GridPair grids(7, 7);
+    drawSmallMaze(grids);
+    const std::string console = captureConsole([&] { renderMaze(grids.maze, grids.answer); });
+    EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
+    EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
+    EXPECT_EQ(console, c.console);
+  }
+}
+
+TEST(RenderMaze, ASmallerPassLeavesNoRemnantOfALargerOne) {
+  TempDir dir;
+  setConsoleEncoding(ConsoleEncoding::Utf8);
+  {
+    GridPair large(21, 15);
+    generateMaze(9, 7, large.maze);
+    solveMaze(large.maze, large.answer);
+    captureConsole([&] { renderMaze(large.maze, large.answer); });
+  }
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  captureConsole([&] { renderMaze(grids.maze, grids.answer); });
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
+  EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
+}
+
+// The text cell by cell, the plain way, to hold the banded output against.
+std::string plainText(const GridPair& grids, bool withRoute) {
+  std::string text;
+  for (std::int32_t y = 0; y < mazeHeight; ++y) {
+    for (std::int32_t x = 0; x < mazeWidth; ++x) {
+      const bool route = withRoute && grids.answer[x][y] == OnPath;
+      text += grids.maze[x][y] == Wall ? W : route ? R : O;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
+  struct Size {
+    std::int32_t width;
+    std::int32_t height;
+  };
+  // Heights that do not fill the last band, and a line longer than one piece of columns.
+  for (const Size size : {Size{7, 1001}, Size{1025, 131}, Size{1048579, 7}}) {
+    TempDir dir;
+    setConsoleEncoding(ConsoleEncoding::ShiftJis);
+    GridPair grids(size.width, size.height);
+    generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
+    solveMaze(grids.maze, grids.answer);
+    const std::string console = captureConsole([&] { renderMaze(grids.maze, grids.answer); });
+    const std::string answer = plainText(grids, true);
+    EXPECT_TRUE(readFile("Maze.txt") == plainText(grids, false)) << size.width;
+    EXPECT_TRUE(readFile("Ans.txt") == answer) << size.width;
+    EXPECT_TRUE(console == answer) << size.width;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "run_maze.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string wallGlyph = "⬛";
+const std::string openGlyph = "　";
+const std::string routeGlyph = "・";
+
+}  // namespace
+
+MazeRun runMaze(const std::string& input, const std::string& directory) {
+  const std::string io = directory + ".io";
+  writeFile(io + ".in", input);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open((io + ".in").c_str(), O_RDONLY);
+    const int out = open((io + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((io + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(directory.c_str()) != 0) {
+      _exit(126);
+    }
+    setenv("LC_ALL", "C.UTF-8", 1);
+    alarm(60);  // Ends a run that would otherwise never end.
+    execl(MAZE_BINARY, "maze", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  MazeRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = readFile(io + ".out");
+  run.err = readFile(io + ".err");
+  for (const char* suffix : {".in", ".out", ".err"}) {
+    unlink((io + suffix).c_str());
+  }
+  return run;
+}
+
+Expect text(const std::string& bytes) {
+  return Expect{bytes, 0, 0};
+}
+
+Expect maze(int width, int height) {
+  return Expect{"", width, height};
+}
+
+std::vector<std::string> expectDialogue(const std::string& err,
+                                        const std::vector<Expect>& pieces) {
+  std::vector<std::string> mazes;
+  std::size_t at = 0;
+  for (const Expect& piece : pieces) {
+    if (piece.width == 0) {
+      if (err.compare(at, piece.text.size(), piece.text) != 0) {
+        ADD_FAILURE() << "expected \"" << piece.text << "\" at byte " << at << ", found \""
+                      << err.substr(at, piece.text.size() + 40) << "\"";
+        return mazes;
+      }
+      at += piece.text.size();
+      continue;
+    }
+    std::string view;
+    for (int y = 0; y < piece.height; ++y) {
+      for (int x = 0; x < piece.width; ++x) {
+        const std::string glyph = err.substr(at, 3);
+        const bool border = x == 0 || y == 0 || x == piece.width - 1 || y == piece.height - 1;
+        const bool opening = (x == 1 && y == 0) || (x == piece.width - 2 && y == piece.height - 1);
+        if (glyph != wallGlyph && glyph != openGlyph && glyph != routeGlyph) {
+          ADD_FAILURE() << "no maze glyph at byte " << at << ": \"" << err.substr(at, 40) << "\"";
+          return mazes;
+        }
+        if (border && (glyph == wallGlyph) == opening) {
+          ADD_FAILURE() << "border cell " << x << "," << y << " is " << glyph;
+        }
+        view += glyph;
+        at += 3;
+      }
+      if (err.compare(at, 1, "\n") != 0) {
+        ADD_FAILURE() << "maze line " << y << " does not end at byte " << at;
+        return mazes;
+      }
+      view += '\n';
+      ++at;
+    }
+    mazes.push_back(view);
+  }
+  EXPECT_EQ(at, err.size()) << "more follows: \"" << err.substr(at, 80) << "\"";
+  return mazes;
+}
+
+std::string consoleViewOf(const std::string& fileBytes) {
+  std::string view;
+  for (std::size_t i = 0; i < fileBytes.size();) {
+    if (fileBytes[i] == '\n') {
+      view += '\n';
+      ++i;
+      continue;
+    }
+    const std::string glyph = fileBytes.substr(i, 2);
+    view += glyph == "\x81\xA1" ? wallGlyph
+            : glyph == "\x81\x40" ? openGlyph
+            : glyph == "\x81\x45" ? routeGlyph
+                                  : "?";
+    i += 2;
+  }
+  return view;
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <queue>
+#include <set>
+#include <vector>
+
+#include "maze/generator.h"
+#include "solver/solver.h"
+#include "test_support.h"
+
+namespace {
+
+using Cell = std::pair<std::int32_t, std::int32_t>;
+
+// The one path from the entrance to the exit, found by a breadth-first search of our own.
+std::set<Cell> shortestPath(const GridPair& grids) {
+  const Cell start{1, 0};
+  const Cell goal{mazeWidth - 2, mazeHeight - 1};
+  std::map<Cell, Cell> cameFrom{{start, start}};
+  std::queue<Cell> frontier;
+  frontier.push(start);
+  const std::array<Cell, 4> steps{{{0, -1}, {0, 1}, {1, 0}, {-1, 0}}};
+  while (!frontier.empty() && cameFrom.count(goal) == 0) {
+    const Cell at = frontier.front();
+    frontier.pop();
+    for (const auto& [dx, dy] : steps) {
+      const Cell next{at.first + dx, at.second + dy};
+      if (next.first < 0 || next.second < 0 || next.first >= mazeWidth ||
+          next.second >= mazeHeight || grids.maze[next.first][next.second] == 0 ||
+          cameFrom.count(next) != 0) {
+        continue;
+      }
+      cameFrom[next] = at;
+      frontier.push(next);
+    }
+  }
+  std::set<Cell> path;
+  if (cameFrom.count(goal) == 0) {
+    return path;
+  }
+  for (Cell at = goal; at != start; at = cameFrom[at]) {
+    path.insert(at);
+  }
+  path.insert(start);
+  return path;
+}
+
+std::set<Cell> markedCells(const GridPair& grids) {
+  std::set<Cell> marked;
+  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+    for (std::int32_t y = 0; y < mazeHeight; ++y) {
+      EXPECT_TRUE(grids.answer[x][y] == 0 || grids.answer[x][y] == OnPath) << x << "," << y;
+      if (grids.answer[x][y] == OnPath) {
+        marked.insert({x, y});
+      }
+    }
+  }
+  return marked;
+}
+
+// The marked cells, walked from the entrance: each next to the one before, ending at the exit.
+void expectRouteWalk(const GridPair& grids, const std::set<Cell>& marked) {
+  Cell at{1, 0};
+  Cell before{-1, -1};
+  std::size_t walked = 1;
+  const Cell goal{mazeWidth - 2, mazeHeight - 1};
+  while (at != goal) {
+    std::vector<Cell> onward;
+    for (const Cell& next : {Cell{at.first, at.second - 1}, Cell{at.first, at.second + 1},
+                             Cell{at.first + 1, at.second}, Cell{at.first - 1, at.second}}) {
+      if (next != before && marked.count(next) != 0) {
+        onward.push_back(next);
+      }
+    }
+    ASSERT_EQ(onward.size(), 1U) << "the route forks or breaks at " << at.first << ","
+                                 << at.second;
+    before = at;
+    at = onward.front();
+    ASSERT_NE(grids.maze[at.first][at.second], 0) << "route through a wall";
+    ++walked;
+  }
+  EXPECT_EQ(walked, marked.size());
+  EXPECT_EQ(walked % 2, 1U) << "entrance, rooms and links between them, exit";
+}
+
+struct SolveCase {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+void PrintTo(const SolveCase& c, std::ostream* out) {
+  *out << c.width << " x " << c.height;
+}
+
+class SolveGeneratedMaze : public testing::TestWithParam<SolveCase> {};
+
+TEST_P(SolveGeneratedMaze, MarksTheOneRouteFromEntranceToExit) {
+  GridPair grids(GetParam().width, GetParam().height);
+  for (int pass = 0; pass < 5; ++pass) {
+    generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
+    solveMaze(grids.maze, grids.answer);
+    const std::set<Cell> marked = markedCells(grids);
+    expectRouteWalk(grids, marked);
+    EXPECT_EQ(marked, shortestPath(grids));
+
+    const std::vector<std::string> before = pictureOf(grids.answer);
+    solveMaze(grids.maze, grids.answer);
+    EXPECT_EQ(pictureOf(grids.answer), before) << "solving again changed the answer";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SolveGeneratedMaze,
+                         testing::Values(SolveCase{7, 7}, SolveCase{9, 7}, SolveCase{7, 31},
+                                         SolveCase{41, 23}, SolveCase{201, 201},
+                                         SolveCase{1001, 9}),
+                         [](const testing::TestParamInfo<SolveCase>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> picture;
+  };
+  const Case cases[] = {
+      {"no way from the entrance to the exit",
+       {"#.#####",
+        "#...#.#",
+        "###.#.#",
+        "#...#.#",
+        "#.###.#",
+        "#.....#",
+        "#######"}},
+      {"a wall at (1, 1)",
+       {"#.#####",
+        "###...#",
+        "#.#.#.#",
+        "#.....#",
+        "#.###.#",
+        "#.....#",
+        "#####.#"}},
+      // The walk goes down to (1, 4), drops (1, 3) on its first step back, and never tries
+      // the way on from there.
+      {"a branch dropped by the first step back",
+       {"#.#####",
+        "#.#####",
+        "#.#####",
+        "#.....#",
+        "#.###.#",
+        "#####.#",
+        "#####.#"}},
+  };
+  for (const Case& c : cases) {
+    GridPair grids(7, 7);
+    drawGrids(grids, c.picture);
+    for (std::int32_t x = 0; x < 7; ++x) {
+      for (std::int32_t y = 0; y < 7; ++y) {
+        grids.answer[x][y] = OnPath;  // Last pass's route, to be cleared.
+      }
+    }
+    solveMaze(grids.maze, grids.answer);
+    EXPECT_TRUE(markedCells(grids).empty()) << c.what;
+  }
+}
+
+TEST(SolveMaze, WalksBackOneCellAtATimeAfterTheFirstStep) {
+  // A perfect maze whose first branch dead-ends five cells deep: the walk must come all the way
+  // back to (1, 1), one cell at a time, and take the other way.
+  GridPair grids(7, 7);
+  drawGrids(grids, {"#.#####",
+                    "#.....#",
+                    "#.###.#",
+                    "#.#...#",
+                    "#.###.#",
+                    "#...#.#",
+                    "#####.#"});
+  solveMaze(grids.maze, grids.answer);
+  const std::set<Cell> marked = markedCells(grids);
+  expectRouteWalk(grids, marked);
+  EXPECT_EQ(marked, shortestPath(grids));
+}
+
+}  // namespace

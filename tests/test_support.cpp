@@ -1,0 +1,94 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+GridPair::GridPair(std::int32_t width, std::int32_t height) {
+  mazeWidth = width;
+  mazeHeight = height;
+  if (!createGrids({&maze, &answer})) {
+    ADD_FAILURE() << "no memory for " << width << " x " << height;
+  }
+}
+
+GridPair::~GridPair() {
+  releaseGrids({&maze, &answer});
+}
+
+void drawGrids(GridPair& grids, const std::vector<std::string>& picture) {
+  for (std::int32_t y = 0; y < mazeHeight; ++y) {
+    for (std::int32_t x = 0; x < mazeWidth; ++x) {
+      const char c = picture.at(y).at(x);
+      grids.maze[x][y] = c == '#' ? Wall : Passage;
+      grids.answer[x][y] = c == '*' ? OnPath : 0;
+    }
+  }
+}
+
+std::vector<std::string> pictureOf(MazeGrid grid) {
+  std::vector<std::string> lines(mazeHeight, std::string(mazeWidth, '#'));
+  for (std::int32_t y = 0; y < mazeHeight; ++y) {
+    for (std::int32_t x = 0; x < mazeWidth; ++x) {
+      if (grid[x][y] != 0) {
+        lines[y][x] = '.';
+      }
+    }
+  }
+  return lines;
+}
+
+TempDir::TempDir() : previous_(std::filesystem::current_path().string()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "maze-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a temporary directory";
+  }
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string captureConsole(const std::function<void()>& body) {
+  std::FILE* sink = std::tmpfile();
+  std::fflush(stderr);
+  const int saved = dup(fileno(stderr));
+  dup2(fileno(sink), fileno(stderr));
+  body();
+  std::fflush(stderr);
+  dup2(saved, fileno(stderr));
+  close(saved);
+  std::rewind(sink);
+  std::string text;
+  char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, sink)) > 0;) {
+    text.append(block, n);
+  }
+  std::fclose(sink);
+  return text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return "<missing>";
+  }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}

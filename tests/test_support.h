@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "maze/grid.h"
+
+// A maze grid and an answer grid at a size, made the program's way and released at the end.
+// Setting the size is part of it, since everything reads the process-wide one.
+struct GridPair {
+  GridPair(std::int32_t width, std::int32_t height);
+  ~GridPair();
+  GridPair(const GridPair&) = delete;
+  GridPair& operator=(const GridPair&) = delete;
+
+  MazeGrid maze = nullptr;
+  MazeGrid answer = nullptr;
+};
+
+// Takes lines of '#' (wall) and '.' (open), all of one length; returns grids of that size with
+// the maze grid drawn from them and the answer grid all 0.
+// Cells marked '*' are open in the maze grid and OnPath in the answer grid.
+void drawGrids(GridPair& grids, const std::vector<std::string>& picture);
+
+// Takes a grid; returns it as lines of '#' for 0 and '.' for anything else.
+std::vector<std::string> pictureOf(MazeGrid grid);
+
+// A fresh empty directory that the test works in; the old working directory comes back after.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Takes a function; runs it with the error stream sent to a file and returns what it wrote.
+std::string captureConsole(const std::function<void()>& body);
+
+// Takes a path; returns the file's bytes, or "<missing>" when it cannot be read.
+std::string readFile(const std::string& path);
+
+// Takes a path and bytes; writes them as the whole file.
+void writeFile(const std::string& path, const std::string& bytes);
