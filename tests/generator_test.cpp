@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <queue>
+#include <stack>
 #include <vector>
 
 #include "maze/generator.h"
@@ -199,6 +200,70 @@ TEST_P(GenerateMaze, SameStartAndSequenceGiveTheSameMaze) {
   generateMaze(c.startX, c.startY, grids.maze);
   EXPECT_EQ(pictureOf(grids.maze), first);
   EXPECT_EQ(rand15State, after);
+}
+
+// The carving step by step as it is described, with the list shuffled in place and the
+// directions tried one by one: the generator must carve exactly this.
+std::vector<std::string> carvedStepByStep(std::int32_t startX, std::int32_t startY) {
+  std::vector<std::vector<std::uint8_t>> grid(mazeWidth, std::vector<std::uint8_t>(mazeHeight, 0));
+  DirectionList directions{Up, Down, Right, Left};
+  std::stack<CellPos> stack;
+  std::int32_t x = startX;
+  std::int32_t y = startY;
+  grid[x][y] = 1;
+  stack.push({x, y});
+  for (;;) {
+    shuffleDirections(directions);
+    bool moved = false;
+    for (const std::int32_t direction : directions) {
+      const std::int32_t dx = direction == Right ? 2 : direction == Left ? -2 : 0;
+      const std::int32_t dy = direction == Down ? 2 : direction == Up ? -2 : 0;
+      const std::int32_t nx = x + dx;
+      const std::int32_t ny = y + dy;
+      if (nx < 0 || ny < 0 || nx > mazeWidth - 1 || ny > mazeHeight - 1 || grid[nx][ny] == 1) {
+        continue;
+      }
+      grid[nx][ny] = 1;
+      grid[x + dx / 2][y + dy / 2] = 1;
+      x = nx;
+      y = ny;
+      stack.push({x, y});
+      moved = true;
+      break;
+    }
+    if (moved) {
+      continue;
+    }
+    if (stack.empty()) {
+      break;
+    }
+    x = stack.top().x;
+    y = stack.top().y;
+    stack.pop();
+  }
+  grid[1][0] = 1;
+  grid[mazeWidth - 2][mazeHeight - 1] = 1;
+  std::vector<std::string> lines(mazeHeight, std::string(mazeWidth, '#'));
+  for (std::int32_t ly = 0; ly < mazeHeight; ++ly) {
+    for (std::int32_t lx = 0; lx < mazeWidth; ++lx) {
+      lines[ly][lx] = grid[lx][ly] != 0 ? '.' : '#';
+    }
+  }
+  return lines;
+}
+
+TEST_P(GenerateMaze, CarvesAsTheStepsDescribe) {
+  const MazeCase c = GetParam();
+  GridPair grids(c.width, c.height);
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::uint32_t state = rand15State;
+    const std::vector<std::string> expected = carvedStepByStep(c.startX, c.startY);
+    const std::uint32_t after = rand15State;
+    rand15State = state;
+    generateMaze(c.startX, c.startY, grids.maze);
+    ASSERT_EQ(pictureOf(grids.maze), expected) << "pass " << pass;
+    EXPECT_EQ(rand15State, after) << "the same number of draws";
+  }
 }
 
 std::vector<MazeCase> mazeCases() {

@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 #include <queue>
+#include <random>
+#include <stack>
 #include <set>
 #include <vector>
 
@@ -163,6 +165,70 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
     }
     solveMaze(grids.maze, grids.answer);
     EXPECT_TRUE(markedCells(grids).empty()) << c.what;
+  }
+}
+
+// The walk step by step as it is described, neighbours tried one by one: on any grid, maze or
+// not, the route finder must mark exactly what this marks.
+std::set<Cell> walkedStepByStep(const GridPair& grids) {
+  std::vector<std::vector<bool>> visited(mazeWidth, std::vector<bool>(mazeHeight, false));
+  std::stack<Cell> stack;
+  Cell at{1, 0};
+  visited[1][0] = true;
+  const Cell goal{mazeWidth - 2, mazeHeight - 1};
+  auto qualifies = [&](std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && x <= mazeWidth - 1 && y <= mazeHeight - 1 &&
+           grids.maze[x][y] != 0 && !visited[x][y];
+  };
+  std::set<Cell> route;
+  for (;;) {
+    if (at == goal) {
+      stack.push(at);
+      for (; !stack.empty(); stack.pop()) {
+        route.insert(stack.top());
+      }
+      return route;
+    }
+    bool moved = false;
+    for (const Cell& step : {Cell{0, -1}, Cell{0, 1}, Cell{1, 0}, Cell{-1, 0}}) {
+      const Cell next{at.first + step.first, at.second + step.second};
+      if (qualifies(next.first, next.second)) {
+        stack.push(at);
+        at = next;
+        visited[at.first][at.second] = true;
+        moved = true;
+        break;
+      }
+    }
+    if (moved) {
+      continue;
+    }
+    if (stack.empty()) {
+      return route;
+    }
+    stack.pop();
+    if (stack.empty()) {
+      return route;
+    }
+    at = stack.top();
+  }
+}
+
+TEST(SolveMaze, WalksAsTheStepsDescribeOnAnyGrid) {
+  std::mt19937 random(20261218);
+  for (int grid = 0; grid < 400; ++grid) {
+    const std::int32_t width = 7 + 2 * static_cast<std::int32_t>(random() % 8);
+    const std::int32_t height = 7 + 2 * static_cast<std::int32_t>(random() % 8);
+    GridPair grids(width, height);
+    const unsigned openPercent = 45 + random() % 40;
+    for (std::int32_t x = 0; x < width; ++x) {
+      for (std::int32_t y = 0; y < height; ++y) {
+        grids.maze[x][y] = random() % 100 < openPercent ? Passage : Wall;
+      }
+    }
+    grids.maze[width - 2][height - 1] = Passage;
+    solveMaze(grids.maze, grids.answer);
+    ASSERT_EQ(markedCells(grids), walkedStepByStep(grids)) << "grid " << grid;
   }
 }
 

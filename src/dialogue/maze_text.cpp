@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -21,70 +20,19 @@ constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', 
 constexpr char utf8Glyphs[3][3] = {
     {'\xE2', '\xAC', '\x9B'}, {'\xE3', '\x80', '\x80'}, {'\xE3', '\x83', '\xBB'}};
 
-// The grids are stored by column and the text goes out by line, so cells are read a band of
-// lines at a time, each column's piece of the band in one go: a line by line walk would touch
-// every column block once per cell. About this many cells make a band.
+// The grids are stored by column and the text goes out by line, so the text is made a band
+// of lines at a time, column after column: each column's piece of the band is read in one go
+// and its glyphs go straight to their places in the band's lines. A line by line walk would
+// touch every column block once per cell. About this many cells make a band.
 constexpr std::size_t bandCells = std::size_t{1} << 20U;
 constexpr std::size_t maxBandLines = 64;
 
-struct TextBuffers {
-  std::string maze;
-  std::string answer;
-  std::string console;  // Unused when the console takes code page 932: it shows answer then.
-};
-
-// Takes the glyphs of n cells of one line; appends their text to the three buffers.
-void appendGlyphs(const std::uint8_t* glyphs, std::size_t n, bool utf8Console, TextBuffers& out) {
-  std::size_t mazeAt = out.maze.size();
-  std::size_t answerAt = out.answer.size();
-  out.maze.resize(mazeAt + 2 * n);
-  out.answer.resize(answerAt + 2 * n);
-  char* maze = &out.maze[0];
-  char* answer = &out.answer[0];
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t glyph = glyphs[i];
-    std::memcpy(maze + mazeAt, fileGlyphs[glyph == WallGlyph ? WallGlyph : OpenGlyph], 2);
-    std::memcpy(answer + answerAt, fileGlyphs[glyph], 2);
-    mazeAt += 2;
-    answerAt += 2;
-  }
-  if (utf8Console) {
-    std::size_t consoleAt = out.console.size();
-    out.console.resize(consoleAt + 3 * n);
-    char* console = &out.console[0];
-    for (std::size_t i = 0; i < n; ++i) {
-      std::memcpy(console + consoleAt, utf8Glyphs[glyphs[i]], 3);
-      consoleAt += 3;
-    }
-  }
+bool writeAll(const std::vector<char>& text, std::size_t length, std::FILE* file) {
+  return std::fwrite(text.data(), 1, length, file) == length;
 }
 
-void appendLineEnd(bool utf8Console, TextBuffers& out) {
-  out.maze += '\n';
-  out.answer += '\n';
-  if (utf8Console) {
-    out.console += '\n';
-  }
-}
-
-bool writeAll(const std::string& text, std::FILE* file) {
-  return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
-// Takes the buffers and the two open files; writes and empties the buffers. Returns false when
-// a file write fails; the console's own failures are not the maze's concern.
-bool flushBuffers(bool utf8Console, TextBuffers& out, std::FILE* mazeFile, std::FILE* answerFile) {
-  const bool mazeWritten = writeAll(out.maze, mazeFile);
-  const bool answerWritten = writeAll(out.answer, answerFile);
-  const std::string& view = utf8Console ? out.console : out.answer;
-  writeConsole(view.data(), view.size());
-  out.maze.clear();
-  out.answer.clear();
-  out.console.clear();
-  return mazeWritten && answerWritten;
-}
-
-// Takes both grids and the open files; writes the whole text. Returns false when a write failed.
+// Takes both grids and the open files; writes the whole text. Returns false when a file write
+// failed; the console's own failures are not the maze's concern.
 bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, std::FILE* mazeFile,
                    std::FILE* answerFile) {
   const bool utf8Console = consoleEncoding() == ConsoleEncoding::Utf8;
@@ -95,35 +43,52 @@ bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, std::FILE* mazeFile,
   const std::size_t bandLines =
       pieceColumns < width ? 1 : std::clamp<std::size_t>(bandCells / width, 1, maxBandLines);
 
-  std::vector<std::uint8_t> glyphs(bandLines * pieceColumns);
-  TextBuffers out;
-  out.maze.reserve(bandLines * (2 * pieceColumns + 1));
-  out.answer.reserve(bandLines * (2 * pieceColumns + 1));
-  if (utf8Console) {
-    out.console.reserve(bandLines * (3 * pieceColumns + 1));
-  }
-
+  std::vector<char> mazeText(bandLines * (2 * pieceColumns + 1));
+  std::vector<char> answerText(mazeText.size());
+  std::vector<char> consoleText(utf8Console ? bandLines * (3 * pieceColumns + 1) : 0);
   bool written = true;
   for (std::size_t top = 0; top < height; top += bandLines) {
     const std::size_t lines = std::min(bandLines, height - top);
     for (std::size_t left = 0; left < width; left += pieceColumns) {
       const std::size_t columns = std::min(pieceColumns, width - left);
+      const bool lineEnds = left + columns == width;
+      const std::size_t fileLine = 2 * columns + (lineEnds ? 1 : 0);
+      const std::size_t consoleLine = 3 * columns + (lineEnds ? 1 : 0);
       for (std::size_t i = 0; i < columns; ++i) {
         const std::uint8_t* maze = mazeGrid[left + i] + top;
         const std::uint8_t* answer = answerGrid[left + i] + top;
+        char* mazeAt = mazeText.data() + 2 * i;
+        char* answerAt = answerText.data() + 2 * i;
+        char* consoleAt = consoleText.data() + 3 * i;
         for (std::size_t line = 0; line < lines; ++line) {
-          glyphs[line * columns + i] =
-              maze[line] == Wall ? WallGlyph : answer[line] == OnPath ? RouteGlyph : OpenGlyph;
+          const Glyph glyph = maze[line] == Wall        ? WallGlyph
+                              : answer[line] == OnPath ? RouteGlyph
+                                                       : OpenGlyph;
+          std::memcpy(mazeAt + line * fileLine, fileGlyphs[glyph == WallGlyph ? WallGlyph : OpenGlyph],
+                      2);
+          std::memcpy(answerAt + line * fileLine, fileGlyphs[glyph], 2);
+          if (utf8Console) {
+            std::memcpy(consoleAt + line * consoleLine, utf8Glyphs[glyph], 3);
+          }
         }
       }
-      const bool lineEnds = left + columns == width;
-      for (std::size_t line = 0; line < lines; ++line) {
-        appendGlyphs(&glyphs[line * columns], columns, utf8Console, out);
-        if (lineEnds) {
-          appendLineEnd(utf8Console, out);
+      if (lineEnds) {
+        for (std::size_t line = 0; line < lines; ++line) {
+          mazeText[line * fileLine + 2 * columns] = '\n';
+          answerText[line * fileLine + 2 * columns] = '\n';
+          if (utf8Console) {
+            consoleText[line * consoleLine + 3 * columns] = '\n';
+          }
         }
       }
-      written = flushBuffers(utf8Console, out, mazeFile, answerFile) && written;
+      const bool mazeWritten = writeAll(mazeText, lines * fileLine, mazeFile);
+      const bool answerWritten = writeAll(answerText, lines * fileLine, answerFile);
+      if (utf8Console) {
+        writeConsole(consoleText.data(), lines * consoleLine);
+      } else {
+        writeConsole(answerText.data(), lines * fileLine);
+      }
+      written = mazeWritten && answerWritten && written;
     }
   }
   return written;

@@ -28,14 +28,88 @@ std::int32_t acceptedDraw() {
   }
 }
 
+// Takes the shuffle step i (1 to 3); returns the position j in [0, i] that entry i is to be
+// exchanged with, drawn from rand15.
 template <std::int32_t i>
-void shuffleStep(DirectionList& list) {
+std::int32_t drawPosition() {
   constexpr std::int32_t m = i + 1;
-  const std::int32_t j = acceptedDraw<m>() % m;
-  if (j != i) {
-    std::swap(list[i], list[j]);
-  }
+  return acceptedDraw<m>() % m;
 }
+
+constexpr void exchange(DirectionList& list, std::int32_t i, std::int32_t j) {
+  const std::int32_t kept = list[i];
+  list[i] = list[j];
+  list[j] = kept;
+}
+
+// One shuffle's exchanges, given its three draws.
+constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j2, std::int32_t j3) {
+  exchange(list, 1, j1);
+  exchange(list, 2, j2);
+  exchange(list, 3, j3);
+}
+
+constexpr int orderCount = 24;
+
+// The 24 orders the direction list can be in, and for each what a repetition of the carving
+// needs: the order a shuffle leaves behind and the first free direction. Worked out once, so
+// that the carving keeps its list as an order number and looks both up, rather than exchanging
+// entries through memory and testing them one by one at 8 million repetitions a 16 M-cell maze.
+struct OrderTables {
+  DirectionList orders[orderCount]{};
+  // At [order][j1 + 2 * j2 + 6 * j3]: the order a shuffle with those draws leaves behind.
+  std::uint8_t shuffled[orderCount][orderCount]{};
+  // At [order][free]: the first direction in the order whose bit, 1 << (direction - 1), is set
+  // in free; 0 when none is.
+  std::uint8_t firstFree[orderCount][16]{};
+};
+
+constexpr bool sameOrder(const DirectionList& a, const DirectionList& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+constexpr OrderTables makeOrderTables() {
+  OrderTables tables;
+  int count = 0;
+  // Lexicographic, so that order 0 is the starting list: Up, Down, Right, Left.
+  for (std::int32_t a = 1; a <= 4; ++a) {
+    for (std::int32_t b = 1; b <= 4; ++b) {
+      for (std::int32_t c = 1; c <= 4; ++c) {
+        const std::int32_t d = 10 - a - b - c;
+        if (a != b && a != c && b != c && d >= 1 && d <= 4 && d != a && d != b && d != c) {
+          tables.orders[count++] = DirectionList{a, b, c, d};
+        }
+      }
+    }
+  }
+  for (int order = 0; order < orderCount; ++order) {
+    for (std::int32_t j1 = 0; j1 < 2; ++j1) {
+      for (std::int32_t j2 = 0; j2 < 3; ++j2) {
+        for (std::int32_t j3 = 0; j3 < 4; ++j3) {
+          DirectionList list = tables.orders[order];
+          applyShuffle(list, j1, j2, j3);
+          for (int result = 0; result < orderCount; ++result) {
+            if (sameOrder(list, tables.orders[result])) {
+              tables.shuffled[order][j1 + 2 * j2 + 6 * j3] = static_cast<std::uint8_t>(result);
+            }
+          }
+        }
+      }
+    }
+    for (unsigned free = 0; free < 16; ++free) {
+      for (int k = 3; k >= 0; --k) {
+        const std::int32_t direction = tables.orders[order][k];
+        if ((free >> (direction - 1) & 1U) != 0) {
+          tables.firstFree[order][free] = static_cast<std::uint8_t>(direction);
+        }
+      }
+    }
+  }
+  return tables;
+}
+
+constexpr OrderTables orderTables = makeOrderTables();
+static_assert(sameOrder(orderTables.orders[0], DirectionList{Up, Down, Right, Left}));
 
 }  // namespace
 
@@ -55,63 +129,60 @@ std::int32_t pickOddIndex(bool alongWidth) {
 }
 
 void shuffleDirections(DirectionList& list) {
-  shuffleStep<1>(list);
-  shuffleStep<2>(list);
-  shuffleStep<3>(list);
+  const std::int32_t j1 = drawPosition<1>();
+  const std::int32_t j2 = drawPosition<2>();
+  const std::int32_t j3 = drawPosition<3>();
+  applyShuffle(list, j1, j2, j3);
 }
 
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   for (std::int32_t x = 0; x < mazeWidth; ++x) {
     std::memset(mazeGrid[x], Wall, static_cast<std::size_t>(mazeHeight));
   }
-  DirectionList directions{Up, Down, Right, Left};
+  std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
   CellStack stack;
   std::int32_t x = startX;
   std::int32_t y = startY;
   mazeGrid[x][y] = Passage;
-  stack.push({x, y});
+  pushCell(stack, x, y);
   for (;;) {
-    shuffleDirections(directions);
-    bool moved = false;
-    for (const std::int32_t direction : directions) {
-      std::int32_t nextX = x;
-      std::int32_t nextY = y;
-      switch (direction) {
-        case Up:
-          nextY = y - 2;
-          break;
-        case Down:
-          nextY = y + 2;
-          break;
-        case Right:
-          nextX = x + 2;
-          break;
-        default:
-          nextX = x - 2;
-          break;
-      }
-      if (nextY < 0 || nextY > mazeHeight - 1 || nextX < 0 || nextX > mazeWidth - 1 ||
-          mazeGrid[nextX][nextY] == Passage) {
-        continue;
-      }
-      mazeGrid[nextX][nextY] = Passage;
-      // The link halfway, found without a sum that could overflow at the largest sizes.
-      mazeGrid[x + (nextX - x) / 2][y + (nextY - y) / 2] = Passage;
-      x = nextX;
-      y = nextY;
-      stack.push({x, y});
-      moved = true;
-      break;
-    }
-    if (moved) {
+    // Drawn in this order, as the shuffle's steps draw them.
+    const std::int32_t j1 = drawPosition<1>();
+    const std::int32_t j2 = drawPosition<2>();
+    const std::int32_t j3 = drawPosition<3>();
+    order = orderTables.shuffled[order][j1 + 2 * j2 + 6 * j3];
+
+    // Which rooms two cells away are in range and free. A room out of range is looked up as
+    // the current room instead, which is open and so never free: no test needs a branch.
+    const std::uint8_t* column = mazeGrid[x];
+    const std::int32_t upY = y - 2 >= 0 ? y - 2 : y;
+    const std::int32_t downY = y + 2 <= mazeHeight - 1 ? y + 2 : y;
+    const std::int32_t rightX = x + 2 <= mazeWidth - 1 ? x + 2 : x;
+    const std::int32_t leftX = x - 2 >= 0 ? x - 2 : x;
+    const unsigned free = unsigned{column[upY] != Passage} << (Up - 1) |
+                          unsigned{column[downY] != Passage} << (Down - 1) |
+                          unsigned{mazeGrid[rightX][y] != Passage} << (Right - 1) |
+                          unsigned{mazeGrid[leftX][y] != Passage} << (Left - 1);
+    const std::int32_t direction = orderTables.firstFree[order][free];
+    if (direction != 0) {
+      // Half a move, by direction code.
+      static constexpr std::int32_t halfX[5] = {0, 0, 0, 1, -1};
+      static constexpr std::int32_t halfY[5] = {0, -1, 1, 0, 0};
+      const std::int32_t linkX = x + halfX[direction];
+      const std::int32_t linkY = y + halfY[direction];
+      mazeGrid[linkX][linkY] = Passage;
+      x = linkX + halfX[direction];
+      y = linkY + halfY[direction];
+      mazeGrid[x][y] = Passage;
+      pushCell(stack, x, y);
       continue;
     }
     if (stack.empty()) {
       break;
     }
-    x = stack.top().x;
-    y = stack.top().y;
-    stack.pop();
+    x = stack.back().x;
+    y = stack.back().y;
+    stack.pop_back();
   }
   mazeGrid[1][0] = Passage;
   mazeGrid[mazeWidth - 2][mazeHeight - 1] = Passage;

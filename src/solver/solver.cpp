@@ -23,8 +23,11 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   const std::int32_t lastX = mazeWidth - 1;
   const std::int32_t lastY = mazeHeight - 1;
   auto qualifies = [&](std::int32_t x, std::int32_t y) {
-    return mazeGrid[x][y] != 0 && visitedGrid[x][y] != 1;
+    return unsigned{mazeGrid[x][y] != 0} & unsigned{visitedGrid[x][y] != 1};
   };
+  // One cell's move, in the fixed order Up, Down, Right, Left.
+  static constexpr std::int32_t stepX[4] = {0, 0, 1, -1};
+  static constexpr std::int32_t stepY[4] = {-1, 1, 0, 0};
 
   CellStack stack;
   std::int32_t x = 1;
@@ -32,40 +35,38 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   visitedGrid[x][y] = 1;
   for (;;) {
     if (x == goalX && y == goalY) {
-      stack.push({x, y});
+      pushCell(stack, x, y);
       while (!stack.empty()) {
-        answerGrid[stack.top().x][stack.top().y] = OnPath;
-        stack.pop();
+        answerGrid[stack.back().x][stack.back().y] = OnPath;
+        stack.pop_back();
       }
       break;
     }
-    std::int32_t nextX = x;
-    std::int32_t nextY = y;
-    if (y - 1 >= 0 && qualifies(x, y - 1)) {
-      nextY = y - 1;
-    } else if (y + 1 <= lastY && qualifies(x, y + 1)) {
-      nextY = y + 1;
-    } else if (x + 1 <= lastX && qualifies(x + 1, y)) {
-      nextX = x + 1;
-    } else if (x - 1 >= 0 && qualifies(x - 1, y)) {
-      nextX = x - 1;
-    } else {
+    // A neighbour outside the grid is looked up as the current cell instead, which is visited
+    // and so never qualifies: the four tests need no branch and pick the same neighbour as
+    // testing one by one.
+    const unsigned ways = qualifies(x, y - 1 >= 0 ? y - 1 : y) |
+                          qualifies(x, y + 1 <= lastY ? y + 1 : y) << 1U |
+                          qualifies(x + 1 <= lastX ? x + 1 : x, y) << 2U |
+                          qualifies(x - 1 >= 0 ? x - 1 : x, y) << 3U;
+    if (ways == 0) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
       if (stack.empty()) {
         break;
       }
-      stack.pop();
+      stack.pop_back();
       if (stack.empty()) {
         break;
       }
-      x = stack.top().x;
-      y = stack.top().y;
+      x = stack.back().x;
+      y = stack.back().y;
       continue;
     }
-    stack.push({x, y});
-    x = nextX;
-    y = nextY;
+    const unsigned way = static_cast<unsigned>(__builtin_ctz(ways));
+    pushCell(stack, x, y);
+    x += stepX[way];
+    y += stepY[way];
     visitedGrid[x][y] = 1;
   }
 

@@ -1,0 +1,98 @@
+// Each stage of a pass on its own, at growing sizes, in nanoseconds per cell.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dialogue/maze_text.h"
+#include "maze/generator.h"
+#include "maze/grid.h"
+#include "solver/solver.h"
+
+namespace {
+
+// The grids of one size with a solved maze in them, the way a pass leaves them.
+struct SolvedMaze {
+  explicit SolvedMaze(std::int32_t side) {
+    mazeWidth = side;
+    mazeHeight = side;
+    if (!createGrids({&maze, &answer})) {
+      std::abort();
+    }
+    generateMaze(pickOddIndex(true), pickOddIndex(false), maze);
+    solveMaze(maze, answer);
+  }
+  ~SolvedMaze() { releaseGrids({&maze, &answer}); }
+  SolvedMaze(const SolvedMaze&) = delete;
+  SolvedMaze& operator=(const SolvedMaze&) = delete;
+
+  MazeGrid maze = nullptr;
+  MazeGrid answer = nullptr;
+};
+
+// Takes the state after its loop and when the loop began; reports wall nanoseconds per cell.
+void reportPerCell(benchmark::State& state, std::chrono::steady_clock::time_point began) {
+  const double elapsed = std::chrono::duration<double, std::nano>(
+                             std::chrono::steady_clock::now() - began).count();
+  const double cells = static_cast<double>(state.range(0)) * static_cast<double>(state.range(0));
+  state.counters["ns_per_cell"] = elapsed / cells / static_cast<double>(state.iterations());
+}
+
+void generate(benchmark::State& state) {
+  SolvedMaze grids(static_cast<std::int32_t>(state.range(0)));
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
+    benchmark::ClobberMemory();
+  }
+  reportPerCell(state, began);
+}
+
+void solve(benchmark::State& state) {
+  SolvedMaze grids(static_cast<std::int32_t>(state.range(0)));
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    solveMaze(grids.maze, grids.answer);
+    benchmark::ClobberMemory();
+  }
+  reportPerCell(state, began);
+}
+
+// Both files go to a temporary directory and the console to /dev/null, as in a piped run.
+void render(benchmark::State& state) {
+  SolvedMaze grids(static_cast<std::int32_t>(state.range(0)));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  std::filesystem::current_path(dir);
+  std::fflush(stderr);
+  const int savedErr = dup(2);
+  const int devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 2);
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    renderMaze(grids.maze, grids.answer);
+  }
+  dup2(savedErr, 2);
+  close(savedErr);
+  close(devNull);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  reportPerCell(state, began);
+}
+
+}  // namespace
+
+BENCHMARK(generate)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(solve)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(render)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
