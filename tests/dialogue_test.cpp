@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ void expectFilesHold(const std::string& view) {
 }
 
 struct DialogueCase {
-  const char* name;
+  const char* name;  // cppcheck-suppress unusedStructMember ; names the instantiated test
   std::string input;
   std::vector<Expect> dialogue;
   int status;
@@ -133,6 +134,30 @@ TEST(UnopenableFiles, MazeTxtThatCannotBeOpenedLeavesAnsTxtAsItWas) {
   expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat,
                            text("Can not Open \n"), repeat, startOver});
   EXPECT_EQ(readFile("Ans.txt"), "an earlier answer\n");
+}
+
+TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
+  struct Case {
+    const char* full;    // The file that cannot take a byte.
+    const char* intact;  // The other one, written as usual.
+    int side;            // 7 fails only when the file is closed, 301 already while writing.
+  };
+  for (const Case& c : {Case{"Maze.txt", "Ans.txt", 7}, Case{"Ans.txt", "Maze.txt", 7},
+                        Case{"Maze.txt", "Ans.txt", 301}, Case{"Ans.txt", "Maze.txt", 301}}) {
+    SCOPED_TRACE(std::string(c.full) + " full at " + std::to_string(c.side));
+    TempDir dir;
+    ASSERT_EQ(symlink("/dev/full", c.full), 0);
+    const std::string size = std::to_string(c.side);
+    const MazeRun run = runMaze(size + " " + size + "\n1\n0\n0\n", dir.path());
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> mazes = expectDialogue(
+        run.err, {askSize, text(size + "," + size + "\n"), maze(c.side, c.side),
+                  text("Can not Write \n"), repeat, maze(c.side, c.side),
+                  text("Can not Write \n"), repeat, startOver});
+    ASSERT_EQ(mazes.size(), 2U);
+    const std::string written = consoleViewOf(readFile(c.intact));
+    EXPECT_EQ(written.size(), mazes.back().size()) << "the other file is whole";
+  }
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ TEST(PickOddIndex, LengthSevenGivesOneThreeFiveAsOneTwoTwo) {
   }
   ASSERT_EQ(counts.size(), 3U) << "only 1, 3 and 5 may come out";
   // About 8 standard deviations either way: a wrong rule is far outside, noise never is.
-  EXPECT_NEAR(counts[1], draws / 5, 1000);
-  EXPECT_NEAR(counts[3], draws * 2 / 5, 1200);
-  EXPECT_NEAR(counts[5], draws * 2 / 5, 1200);
+  EXPECT_NEAR(counts[1], draws * 0.2, 1000);
+  EXPECT_NEAR(counts[3], draws * 0.4, 1200);
+  EXPECT_NEAR(counts[5], draws * 0.4, 1200);
 }
 
 TEST(PickOddIndex, StaysOddAndInsideForAnyLength) {
@@ -103,11 +103,12 @@ void expectPerfectMaze(const GridPair& grids, std::int32_t startX, std::int32_t 
   const std::int32_t w = mazeWidth;
   const std::int32_t h = mazeHeight;
   auto open = [&](std::int32_t x, std::int32_t y) { return grids.maze[x][y] == Passage; };
+  auto opened = [&](std::int32_t x, std::int32_t y) { return open(x, y) ? 1 : 0; };
   std::int64_t openCells = 0;
   for (std::int32_t x = 0; x < w; ++x) {
     for (std::int32_t y = 0; y < h; ++y) {
       ASSERT_LE(grids.maze[x][y], Passage) << x << "," << y;
-      openCells += open(x, y) ? 1 : 0;
+      openCells += opened(x, y);
       const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
       const bool opening = (x == 1 && y == 0) || (x == w - 2 && y == h - 1);
       if (x % 2 == 1 && y % 2 == 1) {
@@ -152,8 +153,7 @@ void expectPerfectMaze(const GridPair& grids, std::int32_t startX, std::int32_t 
 
   for (std::int32_t x = 1; x < w; x += 2) {
     for (std::int32_t y = 1; y < h; y += 2) {
-      const int links = int{open(x, y - 1)} + int{open(x, y + 1)} + int{open(x + 1, y)} +
-                        int{open(x - 1, y)};
+      const int links = opened(x, y - 1) + opened(x, y + 1) + opened(x + 1, y) + opened(x - 1, y);
       EXPECT_LT(links, 4) << "room " << x << "," << y;
       if (x == startX && y == startY) {
         EXPECT_LE(links, 2) << "start room " << x << "," << y;

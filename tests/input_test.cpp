@@ -28,9 +28,9 @@ std::vector<Read> readAll(const std::string& text, std::size_t reads) {
   return outcomes;
 }
 
-constexpr ReadResult Number = ReadResult::Number;
-constexpr ReadResult Unreadable = ReadResult::Unreadable;
-constexpr ReadResult End = ReadResult::EndOfInput;
+constexpr ReadResult number = ReadResult::Number;
+constexpr ReadResult unreadable = ReadResult::Unreadable;
+constexpr ReadResult end = ReadResult::EndOfInput;
 
 TEST(ReadNumber, TakesTokensAndRecoversFromBadOnes) {
   struct Case {
@@ -38,19 +38,19 @@ TEST(ReadNumber, TakesTokensAndRecoversFromBadOnes) {
     std::vector<Read> expected;
   };
   const Case cases[] = {
-      {"21 11\n", {{Number, 21}, {Number, 11}, {End, 0}}},
-      {"\n\n  +7\t-7\n", {{Number, 7}, {Number, -7}, {End, 0}}},
-      {"7", {{Number, 7}, {End, 0}}},
-      {"", {{End, 0}, {End, 0}}},
+      {"21 11\n", {{number, 21}, {number, 11}, {end, 0}}},
+      {"\n\n  +7\t-7\n", {{number, 7}, {number, -7}, {end, 0}}},
+      {"7", {{number, 7}, {end, 0}}},
+      {"", {{end, 0}, {end, 0}}},
       // The rest of a bad token's line goes with it; the next line is read as usual.
-      {"abc 9 9\n11\n", {{Unreadable, 0}, {Number, 11}, {End, 0}}},
-      {"- 7\n9\n", {{Unreadable, 0}, {Number, 9}}},
-      {"2147483647 -2147483648\n", {{Number, 2147483647}, {Number, -2147483648}}},
-      {"2147483648\n7\n", {{Unreadable, 0}, {Number, 7}}},
-      {"-99999999999999999999\n7\n", {{Unreadable, 0}, {Number, 7}}},
+      {"abc 9 9\n11\n", {{unreadable, 0}, {number, 11}, {end, 0}}},
+      {"- 7\n9\n", {{unreadable, 0}, {number, 9}}},
+      {"2147483647 -2147483648\n", {{number, 2147483647}, {number, -2147483648}}},
+      {"2147483648\n7\n", {{unreadable, 0}, {number, 7}}},
+      {"-99999999999999999999\n7\n", {{unreadable, 0}, {number, 7}}},
       // Digits end the number; what follows is the next token.
-      {"12abc\n5\n", {{Number, 12}, {Unreadable, 0}, {Number, 5}}},
-      {"xyz", {{Unreadable, 0}, {End, 0}}},
+      {"12abc\n5\n", {{number, 12}, {unreadable, 0}, {number, 5}}},
+      {"xyz", {{unreadable, 0}, {end, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.input, c.expected.size()), c.expected) << '"' << c.input << '"';

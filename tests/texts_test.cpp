@@ -10,7 +10,8 @@ namespace {
 
 std::string fromCodePage932(const std::string& bytes) {
   iconv_t converter = iconv_open("UTF-8", "CP932");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << "no CP932 converter";
+  const iconv_t failed = iconv_t(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own error value
+  EXPECT_NE(converter, failed) << "no CP932 converter";
   std::string in = bytes;
   std::string out(bytes.size() * 3, '\0');
   char* from = in.data();
@@ -51,7 +52,7 @@ TEST(ConsoleEncoding, ShiftJisOnlyForItsOwnCharacterSets) {
       {"", ConsoleEncoding::Utf8},              {nullptr, ConsoleEncoding::Utf8},
   };
   for (const auto& [codeset, encoding] : cases) {
-    EXPECT_EQ(encodingForCodeset(codeset), encoding) << (codeset ? codeset : "null");
+    EXPECT_EQ(encodingForCodeset(codeset), encoding) << (codeset != nullptr ? codeset : "null");
   }
 }
 

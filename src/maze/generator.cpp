@@ -159,10 +159,10 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
     const std::int32_t downY = y + 2 <= mazeHeight - 1 ? y + 2 : y;
     const std::int32_t rightX = x + 2 <= mazeWidth - 1 ? x + 2 : x;
     const std::int32_t leftX = x - 2 >= 0 ? x - 2 : x;
-    const unsigned free = unsigned{column[upY] != Passage} << (Up - 1) |
-                          unsigned{column[downY] != Passage} << (Down - 1) |
-                          unsigned{mazeGrid[rightX][y] != Passage} << (Right - 1) |
-                          unsigned{mazeGrid[leftX][y] != Passage} << (Left - 1);
+    const unsigned free = bit(column[upY] != Passage) << (Up - 1) |
+                          bit(column[downY] != Passage) << (Down - 1) |
+                          bit(mazeGrid[rightX][y] != Passage) << (Right - 1) |
+                          bit(mazeGrid[leftX][y] != Passage) << (Left - 1);
     const std::int32_t direction = orderTables.firstFree[order][free];
     if (direction != 0) {
       // Half a move, by direction code.

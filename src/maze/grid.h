@@ -8,10 +8,9 @@
 using MazeGrid = std::uint8_t**;
 
 // Maze grid cells.
-constexpr std::uint8_t Wall = 0;
-constexpr std::uint8_t Passage = 1;
-// Answer grid cells.
-constexpr std::uint8_t OnPath = 1;
+enum MazeCell : std::uint8_t { Wall = 0, Passage = 1 };
+// Answer grid cells; the rest are 0.
+enum AnswerCell : std::uint8_t { OnPath = 1 };
 
 // The size in use: cells per line and number of lines. Written only by the size input.
 extern std::int32_t mazeWidth;

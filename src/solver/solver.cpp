@@ -23,7 +23,7 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   const std::int32_t lastX = mazeWidth - 1;
   const std::int32_t lastY = mazeHeight - 1;
   auto qualifies = [&](std::int32_t x, std::int32_t y) {
-    return unsigned{mazeGrid[x][y] != 0} & unsigned{visitedGrid[x][y] != 1};
+    return bit(mazeGrid[x][y] != 0) & bit(visitedGrid[x][y] != 1);
   };
   // One cell's move, in the fixed order Up, Down, Right, Left.
   static constexpr std::int32_t stepX[4] = {0, 0, 1, -1};

@@ -1,0 +1,203 @@
+// The program in a real terminal: tmux runs it, send-keys types at it, capture-pane reads the
+// screen, scrollback included. tmux is a requirement here, not an option: without it the
+// test fails.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_maze.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string widthPrompt = "横幅は（7以上の奇数のみ）：";
+const std::string heightPrompt = "縦幅は（7以上の奇数のみ）：";
+const std::string repeatLines[] = {"もう一度作成し直す場合は1を入力してください",
+                                   "終了する場合は1以外の数字を入力してください:"};
+const std::string startOverLines[] = {"サイズから作り直す場合は1を入力してください:",
+                                      "終了する場合は1以外の数字を入力してください:"};
+
+struct Command {
+  int status;
+  std::string out;
+};
+
+// Takes a command line; runs it without a shell and returns its exit status and output.
+Command run(const std::vector<std::string>& argv) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    return {-1, ""};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], 1);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+      args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  Command result{-1, ""};
+  char block[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) > 0;) {
+    result.out.append(block, static_cast<std::size_t>(n));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+// The maze program running in a tmux session of its own.
+class Terminal {
+ public:
+  explicit Terminal(const std::string& directory)
+      : socket_("maze-test-" + std::to_string(getpid())) {
+    const Command started =
+        tmux({"new-session", "-d", "-x", "100", "-y", "40",
+              "cd '" + directory + "' && '" MAZE_BINARY "'; echo \"EXIT:$?\"; sleep 600"});
+    started_ = started.status == 0;
+    if (started.status == 127) {
+      ADD_FAILURE() << "tmux is needed for this test and was not found";
+    } else if (!started_) {
+      ADD_FAILURE() << "tmux could not start a session";
+    }
+  }
+  ~Terminal() { tmux({"kill-server"}); }
+  bool started() const { return started_; }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Takes a line; types it and presses Enter.
+  void type(const std::string& line) {
+    tmux({"send-keys", "-l", line});
+    tmux({"send-keys", "Enter"});
+  }
+
+  // Returns the scrollback and the screen, one entry a line, without the empty lines below.
+  std::vector<std::string> screen() { return linesOf(tmux({"capture-pane", "-p", "-S", "-"}).out); }
+
+  // Takes a condition on the screen; waits until it holds, up to 20 seconds. Returns the screen.
+  std::vector<std::string> waitFor(const std::function<bool(const std::vector<std::string>&)>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> lines = screen();
+    while (!ready(lines) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      lines = screen();
+    }
+    return lines;
+  }
+
+ private:
+  Command tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-u", "-f", "/dev/null", "-L", socket_});
+    return run(args);
+  }
+
+  std::string socket_;
+  bool started_ = false;
+};
+
+bool endsWith(const std::vector<std::string>& lines, const std::string (&last)[2]) {
+  return lines.size() >= 2 && lines[lines.size() - 2] == last[0] && lines.back() == last[1];
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& piece) {
+  for (const std::string& line : lines) {
+    if (line.find(piece) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the screen and a count of maze lines ending just above the question; returns them as
+// text, each with its line end, to hold against the console view of "Ans.txt".
+std::string mazeAbove(const std::vector<std::string>& lines, std::size_t height) {
+  std::string view;
+  if (lines.size() < height + 2) {
+    return view;
+  }
+  for (std::size_t i = lines.size() - 2 - height; i < lines.size() - 2; ++i) {
+    view += lines[i] + "\n";
+  }
+  return view;
+}
+
+TEST(Terminal, ShowsTheDialogueAndTheMazesAndClearsWhereItShould) {
+  TempDir dir;
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.started());
+  auto lines = terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+  ASSERT_EQ(lines, std::vector<std::string>{widthPrompt});
+
+  // The first maze comes straight below the size dialogue.
+  terminal.type("9 7");
+  lines = terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+  ASSERT_EQ(lines.size(), 2U + 7U + 2U);
+  EXPECT_EQ(lines[0], widthPrompt + "9 7");
+  EXPECT_EQ(lines[1], heightPrompt + "9,7");
+  std::string view = mazeAbove(lines, 7);
+  EXPECT_EQ(view, consoleViewOf(readFile("Ans.txt")));
+  EXPECT_NE(view.find("・"), std::string::npos) << "the route is drawn";
+
+  // Another maze of the same size, on a cleared screen.
+  terminal.type("1");
+  lines = terminal.waitFor([&](const auto& l) {
+    return endsWith(l, repeatLines) && !contains(l, widthPrompt);
+  });
+  ASSERT_EQ(lines.size(), 7U + 2U) << "the screen and its scrollback were cleared";
+  EXPECT_EQ(mazeAbove(lines, 7), consoleViewOf(readFile("Ans.txt")));
+
+  // Starting over clears the screen before the size questions.
+  terminal.type("0");
+  lines = terminal.waitFor([](const auto& l) { return endsWith(l, startOverLines); });
+  terminal.type("1");
+  lines = terminal.waitFor([](const auto& l) {
+    return !contains(l, startOverLines[0]) && contains(l, widthPrompt);
+  });
+  EXPECT_EQ(lines, std::vector<std::string>{widthPrompt});
+
+  // At the end the last maze stays on the screen.
+  terminal.type("7 7");
+  lines = terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+  terminal.type("0");
+  lines = terminal.waitFor([](const auto& l) { return endsWith(l, startOverLines); });
+  terminal.type("5");
+  lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
+  ASSERT_EQ(lines.size(), 2U + 7U + 2U + 2U + 1U);
+  EXPECT_EQ(lines.back(), "EXIT:0");
+  std::string last;
+  for (std::size_t i = 2; i < 9; ++i) {
+    last += lines[i] + "\n";
+  }
+  EXPECT_EQ(last, consoleViewOf(readFile("Ans.txt")));
+}
+
+}  // namespace
