@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -40,11 +41,9 @@ Command run(const std::vector<std::string>& argv) {
     dup2(pipeEnds[1], 1);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args(argv.size() + 1, nullptr);
+    std::transform(argv.begin(), argv.end(), args.begin(),
+                   [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
     setenv("LC_ALL", "C.UTF-8", 1);
     execvp(args[0], args.data());
     _exit(127);
@@ -79,11 +78,11 @@ class Terminal {
  public:
   explicit Terminal(const std::string& directory)
       : socket_("maze-test-" + std::to_string(getpid())) {
-    const Command started =
+    const Command session =
         tmux({"new-session", "-d", "-x", "100", "-y", "40",
               "cd '" + directory + "' && '" MAZE_BINARY "'; echo \"EXIT:$?\"; sleep 600"});
-    started_ = started.status == 0;
-    if (started.status == 127) {
+    started_ = session.status == 0;
+    if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";
     } else if (!started_) {
       ADD_FAILURE() << "tmux could not start a session";
@@ -129,12 +128,9 @@ bool endsWith(const std::vector<std::string>& lines, const std::string (&last)[2
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& piece) {
-  for (const std::string& line : lines) {
-    if (line.find(piece) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(piece) != std::string::npos;
+  });
 }
 
 // Takes the screen and a count of maze lines ending just above the question; returns them as

@@ -36,5 +36,7 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
 }
 
 bool passFitsInMemory(std::int32_t width, std::int32_t height) {
-  return passMemoryBytes(width, height) <= physicalMemoryBytes();
+  const std::uint64_t memory = physicalMemoryBytes();
+  // Where the machine does not say, creating the grids is the only test left.
+  return memory == 0 || passMemoryBytes(width, height) <= memory;
 }
