@@ -147,11 +147,11 @@ TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
     SCOPED_TRACE(std::string(c.full) + " full at " + std::to_string(c.side));
     TempDir dir;
     ASSERT_EQ(symlink("/dev/full", c.full), 0);
-    const std::string size = std::to_string(c.side);
-    const MazeRun run = runMaze(size + " " + size + "\n1\n0\n0\n", dir.path());
+    const std::string side = std::to_string(c.side);
+    const MazeRun run = runMaze(side + " " + side + "\n1\n0\n0\n", dir.path());  // NOLINT
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> mazes = expectDialogue(
-        run.err, {askSize, text(size + "," + size + "\n"), maze(c.side, c.side),
+        run.err, {askSize, text(side + "," + side + "\n"), maze(c.side, c.side),  // NOLINT
                   text("Can not Write \n"), repeat, maze(c.side, c.side),
                   text("Can not Write \n"), repeat, startOver});
     ASSERT_EQ(mazes.size(), 2U);
