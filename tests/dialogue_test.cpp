@@ -27,6 +27,11 @@ const Expect startOver = text(startOverQuestion);
 
 // The files hold the last maze: "Ans.txt" as the console showed it, "Maze.txt" without the dots.
 void expectFilesHold(const std::string& view) {
+  const std::string routeDot = "・";
+  const std::size_t firstLineEnd = view.find('\n');
+  EXPECT_EQ(view.compare(3, 3, routeDot), 0) << "the route starts at the entrance";
+  EXPECT_EQ(view.compare(view.size() - 7, 3, routeDot), 0) << "the route ends at the exit";
+  EXPECT_EQ(view.size() % (firstLineEnd + 1), 0U) << "lines of one length";
   EXPECT_EQ(consoleViewOf(readFile("Ans.txt")), view);
   std::string bare = view;
   for (std::size_t at; (at = bare.find("・")) != std::string::npos;) {
