@@ -37,8 +37,8 @@ struct SolvedMaze {
 
 // Takes the state after its loop and when the loop began; reports wall nanoseconds per cell.
 void reportPerCell(benchmark::State& state, std::chrono::steady_clock::time_point began) {
-  const double elapsed = std::chrono::duration<double, std::nano>(
-                             std::chrono::steady_clock::now() - began).count();
+  const double elapsed =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - began).count();
   const double cells = static_cast<double>(state.range(0)) * static_cast<double>(state.range(0));
   state.counters["ns_per_cell"] = elapsed / cells / static_cast<double>(state.iterations());
 }

@@ -79,7 +79,8 @@ const DialogueCase dialogueCases[] = {
      0},
     {"RepeatBuildsAnotherMazeOfTheSameSize",
      "9 7\n1\n1\n0\n0\n",
-     {askSize, text("9,7\n"), maze(9, 7), repeat, maze(9, 7), repeat, maze(9, 7), repeat, startOver},
+     {askSize, text("9,7\n"), maze(9, 7), repeat, maze(9, 7), repeat, maze(9, 7), repeat,
+      startOver},
      0},
     {"StartOverAsksForTheSizeAgain",
      "7 7\n0\n1\n9 9\n2\n1\n11 7\n-1\n5\n",
@@ -108,9 +109,9 @@ const DialogueCase dialogueCases[] = {
      0},
     {"SizesTooLargeForMemoryAreRefused",
      "99999 99999\n2147483647 2147483647\n7 2147483647\n7 7\n0 0\n",
-     {askSize, text("99999,99999\n"), text(outOfMemory), askSize,
-      text("2147483647,2147483647\n"), text(outOfMemory), askSize, text("7,2147483647\n"),
-      text(outOfMemory), askSize, text("7,7\n"), maze(7, 7), repeat, startOver},
+     {askSize, text("99999,99999\n"), text(outOfMemory), askSize, text("2147483647,2147483647\n"),
+      text(outOfMemory), askSize, text("7,2147483647\n"), text(outOfMemory), askSize, text("7,7\n"),
+      maze(7, 7), repeat, startOver},
      0},
 };
 
@@ -125,8 +126,7 @@ TEST(UnopenableFiles, AnsTxtThatCannotBeOpenedLeavesMazeTxtEmptyAndShowsNoMaze) 
   ASSERT_EQ(mkdir("Ans.txt", 0755), 0);
   const MazeRun run = runMaze("7 7\n0 0\n", dir.path());
   EXPECT_EQ(run.status, 0);
-  expectDialogue(run.err,
-                 {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
+  expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
   EXPECT_EQ(readFile("Maze.txt"), "");
 }
 
@@ -146,19 +146,25 @@ TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
     const char* full;    // The file that cannot take a byte.
     const char* intact;  // The other one, written as usual.
     int side;            // 7 fails only when the file is closed, 301 already while writing.
+    const char* input;
+    const char* echo;
   };
-  for (const Case& c : {Case{"Maze.txt", "Ans.txt", 7}, Case{"Ans.txt", "Maze.txt", 7},
-                        Case{"Maze.txt", "Ans.txt", 301}, Case{"Ans.txt", "Maze.txt", 301}}) {
+  const Case cases[] = {
+      {"Maze.txt", "Ans.txt", 7, "7 7\n1\n0\n0\n", "7,7\n"},
+      {"Ans.txt", "Maze.txt", 7, "7 7\n1\n0\n0\n", "7,7\n"},
+      {"Maze.txt", "Ans.txt", 301, "301 301\n1\n0\n0\n", "301,301\n"},
+      {"Ans.txt", "Maze.txt", 301, "301 301\n1\n0\n0\n", "301,301\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.full) + " full at " + std::to_string(c.side));
     TempDir dir;
     ASSERT_EQ(symlink("/dev/full", c.full), 0);
-    const std::string side = std::to_string(c.side);
-    const MazeRun run = runMaze(side + " " + side + "\n1\n0\n0\n", dir.path());  // NOLINT
+    const MazeRun run = runMaze(c.input, dir.path());
     EXPECT_EQ(run.status, 0);
-    const std::vector<std::string> mazes = expectDialogue(
-        run.err, {askSize, text(side + "," + side + "\n"), maze(c.side, c.side),  // NOLINT
-                  text("Can not Write \n"), repeat, maze(c.side, c.side),
-                  text("Can not Write \n"), repeat, startOver});
+    const Expect cannotWrite = text("Can not Write \n");
+    const std::vector<std::string> mazes =
+        expectDialogue(run.err, {askSize, text(c.echo), maze(c.side, c.side), cannotWrite, repeat,
+                                 maze(c.side, c.side), cannotWrite, repeat, startOver});
     ASSERT_EQ(mazes.size(), 2U);
     const std::string written = consoleViewOf(readFile(c.intact));
     EXPECT_EQ(written.size(), mazes.back().size()) << "the other file is whole";

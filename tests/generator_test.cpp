@@ -1,3 +1,5 @@
+#include "maze/generator.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <stack>
 #include <vector>
 
-#include "maze/generator.h"
 #include "maze/position.h"
 #include "platform/rand15.h"
 #include "test_support.h"

@@ -1,9 +1,10 @@
+#include "dialogue/input.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "dialogue/input.h"
 #include "dialogue/pass_memory.h"
 
 namespace {

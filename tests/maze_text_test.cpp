@@ -1,9 +1,10 @@
+#include "dialogue/maze_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dialogue/maze_text.h"
 #include "maze/generator.h"
 #include "platform/console_encoding.h"
 #include "solver/solver.h"
@@ -16,6 +17,8 @@ namespace {
 #define O "\x81\x40"
 #define R "\x81\x45"
 
+// The maze and its texts are laid out as they look.
+// clang-format off
 const std::vector<std::string> smallPicture = {
     "#*#####",
     "#***..#",
@@ -52,6 +55,7 @@ const std::string smallAnswerUtf8 =
     "⬛　⬛⬛⬛・⬛\n"
     "⬛　　　　・⬛\n"
     "⬛⬛⬛⬛⬛・⬛\n";
+// clang-format on
 
 void drawSmallMaze(GridPair& grids) {
   drawGrids(grids, smallPicture);

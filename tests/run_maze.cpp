@@ -56,8 +56,7 @@ Expect maze(int width, int height) {
   return Expect{"", width, height};
 }
 
-std::vector<std::string> expectDialogue(const std::string& err,
-                                        const std::vector<Expect>& pieces) {
+std::vector<std::string> expectDialogue(const std::string& err, const std::vector<Expect>& pieces) {
   std::vector<std::string> mazes;
   std::size_t at = 0;
   for (const Expect& piece : pieces) {
@@ -108,7 +107,7 @@ std::string consoleViewOf(const std::string& fileBytes) {
       continue;
     }
     const std::string glyph = fileBytes.substr(i, 2);
-    view += glyph == "\x81\xA1" ? wallGlyph
+    view += glyph == "\x81\xA1"   ? wallGlyph
             : glyph == "\x81\x40" ? openGlyph
             : glyph == "\x81\x45" ? routeGlyph
                                   : "?";

@@ -1,15 +1,16 @@
+#include "solver/solver.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
 #include <queue>
 #include <random>
-#include <stack>
 #include <set>
+#include <stack>
 #include <vector>
 
 #include "maze/generator.h"
-#include "solver/solver.h"
 #include "test_support.h"
 
 namespace {
@@ -76,8 +77,7 @@ void expectRouteWalk(const GridPair& grids, const std::set<Cell>& marked) {
         onward.push_back(next);
       }
     }
-    ASSERT_EQ(onward.size(), 1U) << "the route forks or breaks at " << at.first << ","
-                                 << at.second;
+    ASSERT_EQ(onward.size(), 1U) << "the route forks or breaks at " << at.first << "," << at.second;
     before = at;
     at = onward.front();
     ASSERT_NE(grids.maze[at.first][at.second], 0) << "route through a wall";
@@ -127,6 +127,8 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
     const char* what;
     std::vector<std::string> picture;
   };
+  // The grids are drawn as they look.
+  // clang-format off
   const Case cases[] = {
       {"no way from the entrance to the exit",
        {"#.#####",
@@ -155,6 +157,7 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
         "#####.#",
         "#####.#"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     GridPair grids(7, 7);
     drawGrids(grids, c.picture);
@@ -177,8 +180,8 @@ std::set<Cell> walkedStepByStep(const GridPair& grids) {
   visited[1][0] = true;
   const Cell goal{mazeWidth - 2, mazeHeight - 1};
   auto qualifies = [&](std::int32_t x, std::int32_t y) {
-    return x >= 0 && y >= 0 && x <= mazeWidth - 1 && y <= mazeHeight - 1 &&
-           grids.maze[x][y] != 0 && !visited[x][y];
+    return x >= 0 && y >= 0 && x <= mazeWidth - 1 && y <= mazeHeight - 1 && grids.maze[x][y] != 0 &&
+           !visited[x][y];
   };
   std::set<Cell> route;
   for (;;) {
@@ -236,6 +239,7 @@ TEST(SolveMaze, WalksBackOneCellAtATimeAfterTheFirstStep) {
   // A perfect maze whose first branch dead-ends five cells deep: the walk must come all the way
   // back to (1, 1), one cell at a time, and take the other way.
   GridPair grids(7, 7);
+  // clang-format off
   drawGrids(grids, {"#.#####",
                     "#.....#",
                     "#.###.#",
@@ -243,6 +247,7 @@ TEST(SolveMaze, WalksBackOneCellAtATimeAfterTheFirstStep) {
                     "#.###.#",
                     "#...#.#",
                     "#####.#"});
+  // clang-format on
   solveMaze(grids.maze, grids.answer);
   const std::set<Cell> marked = markedCells(grids);
   expectRouteWalk(grids, marked);

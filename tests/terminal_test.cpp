@@ -103,7 +103,8 @@ class Terminal {
   std::vector<std::string> screen() { return linesOf(tmux({"capture-pane", "-p", "-S", "-"}).out); }
 
   // Takes a condition on the screen; waits until it holds, up to 20 seconds. Returns the screen.
-  std::vector<std::string> waitFor(const std::function<bool(const std::vector<std::string>&)>& ready) {
+  std::vector<std::string> waitFor(
+      const std::function<bool(const std::vector<std::string>&)>& ready) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<std::string> lines = screen();
     while (!ready(lines) && std::chrono::steady_clock::now() < deadline) {
@@ -165,9 +166,8 @@ TEST(Terminal, ShowsTheDialogueAndTheMazesAndClearsWhereItShould) {
 
   // Another maze of the same size, on a cleared screen.
   terminal.type("1");
-  lines = terminal.waitFor([&](const auto& l) {
-    return endsWith(l, repeatLines) && !contains(l, widthPrompt);
-  });
+  lines = terminal.waitFor(
+      [&](const auto& l) { return endsWith(l, repeatLines) && !contains(l, widthPrompt); });
   ASSERT_EQ(lines.size(), 7U + 2U) << "the screen and its scrollback were cleared";
   EXPECT_EQ(mazeAbove(lines, 7), consoleViewOf(readFile("Ans.txt")));
 
@@ -175,9 +175,8 @@ TEST(Terminal, ShowsTheDialogueAndTheMazesAndClearsWhereItShould) {
   terminal.type("0");
   lines = terminal.waitFor([](const auto& l) { return endsWith(l, startOverLines); });
   terminal.type("1");
-  lines = terminal.waitFor([](const auto& l) {
-    return !contains(l, startOverLines[0]) && contains(l, widthPrompt);
-  });
+  lines = terminal.waitFor(
+      [](const auto& l) { return !contains(l, startOverLines[0]) && contains(l, widthPrompt); });
   EXPECT_EQ(lines, std::vector<std::string>{widthPrompt});
 
   // At the end the last maze stays on the screen.

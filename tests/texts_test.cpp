@@ -1,9 +1,10 @@
+#include "dialogue/texts.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
-#include "dialogue/texts.h"
 #include "platform/console_encoding.h"
 
 namespace {
@@ -33,8 +34,8 @@ TEST(DialogueTexts, ReadTheSameInBothEncodings) {
       "サイズから作り直す場合は1を入力してください:\n終了する場合は1以外の数字を入力してください:",
       "メモリが不足しています。もっと小さいサイズを入力してください\n",
   };
-  const DialogueText texts[] = {DialogueText::WidthPrompt,    DialogueText::HeightPrompt,
-                                DialogueText::SizeRule,       DialogueText::RepeatQuestion,
+  const DialogueText texts[] = {DialogueText::WidthPrompt,       DialogueText::HeightPrompt,
+                                DialogueText::SizeRule,          DialogueText::RepeatQuestion,
                                 DialogueText::StartOverQuestion, DialogueText::OutOfMemory};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(dialogueText(texts[i], ConsoleEncoding::Utf8), std::string(expected[i]));
@@ -45,11 +46,16 @@ TEST(DialogueTexts, ReadTheSameInBothEncodings) {
 
 TEST(ConsoleEncoding, ShiftJisOnlyForItsOwnCharacterSets) {
   const std::pair<const char*, ConsoleEncoding> cases[] = {
-      {"SHIFT_JIS", ConsoleEncoding::ShiftJis}, {"Shift-JIS", ConsoleEncoding::ShiftJis},
-      {"SJIS", ConsoleEncoding::ShiftJis},      {"CP932", ConsoleEncoding::ShiftJis},
-      {"WINDOWS-31J", ConsoleEncoding::ShiftJis}, {"UTF-8", ConsoleEncoding::Utf8},
-      {"EUC-JP", ConsoleEncoding::Utf8},        {"ANSI_X3.4-1968", ConsoleEncoding::Utf8},
-      {"", ConsoleEncoding::Utf8},              {nullptr, ConsoleEncoding::Utf8},
+      {"SHIFT_JIS", ConsoleEncoding::ShiftJis},
+      {"Shift-JIS", ConsoleEncoding::ShiftJis},
+      {"SJIS", ConsoleEncoding::ShiftJis},
+      {"CP932", ConsoleEncoding::ShiftJis},
+      {"WINDOWS-31J", ConsoleEncoding::ShiftJis},
+      {"UTF-8", ConsoleEncoding::Utf8},
+      {"EUC-JP", ConsoleEncoding::Utf8},
+      {"ANSI_X3.4-1968", ConsoleEncoding::Utf8},
+      {"", ConsoleEncoding::Utf8},
+      {nullptr, ConsoleEncoding::Utf8},
   };
   for (const auto& [codeset, encoding] : cases) {
     EXPECT_EQ(encodingForCodeset(codeset), encoding) << (codeset != nullptr ? codeset : "null");

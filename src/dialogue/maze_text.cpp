@@ -61,11 +61,11 @@ bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, std::FILE* mazeFile,
         char* answerAt = answerText.data() + 2 * i;
         char* consoleAt = consoleText.data() + 3 * i;
         for (std::size_t line = 0; line < lines; ++line) {
-          const Glyph glyph = maze[line] == Wall        ? WallGlyph
+          const Glyph glyph = maze[line] == Wall       ? WallGlyph
                               : answer[line] == OnPath ? RouteGlyph
                                                        : OpenGlyph;
-          std::memcpy(mazeAt + line * fileLine, fileGlyphs[glyph == WallGlyph ? WallGlyph : OpenGlyph],
-                      2);
+          std::memcpy(mazeAt + line * fileLine,
+                      fileGlyphs[glyph == WallGlyph ? WallGlyph : OpenGlyph], 2);
           std::memcpy(answerAt + line * fileLine, fileGlyphs[glyph], 2);
           if (utf8Console) {
             std::memcpy(consoleAt + line * consoleLine, utf8Glyphs[glyph], 3);

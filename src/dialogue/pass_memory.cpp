@@ -27,8 +27,7 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
   const auto columns = static_cast<std::uint64_t>(width);
   const std::uint64_t cells = times(columns, static_cast<std::uint64_t>(height));
-  const std::uint64_t oneGrid =
-      plus(cells, times(columns, sizeof(std::uint8_t*) + blockOverhead));
+  const std::uint64_t oneGrid = plus(cells, times(columns, sizeof(std::uint8_t*) + blockOverhead));
   // The carving stack holds at most one entry per room and is gone before the route search,
   // whose stack can hold one entry per cell; the search is the peak.
   const std::uint64_t searchStack = times(cells, sizeof(CellPos));

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <random>
-#include <utility>
 
 #include "maze/position.h"
 #include "platform/rand15.h"
@@ -14,7 +13,7 @@ constexpr std::uint32_t engineMax = 4294967295U;
 constexpr std::int32_t rand15Max = 32767;
 
 // Takes the number of positions m; returns a rand15 draw accepted for m. A template so that
-// every m is a constant and its divisions become multiplications: this runs twice per cell.
+// every m is a constant and its divisions become multiplications: this runs 1.5 times a cell.
 template <std::int32_t m>
 std::int32_t acceptedDraw() {
   for (;;) {
@@ -43,7 +42,8 @@ constexpr void exchange(DirectionList& list, std::int32_t i, std::int32_t j) {
 }
 
 // One shuffle's exchanges, given its three draws.
-constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j2, std::int32_t j3) {
+constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j2,
+                            std::int32_t j3) {
   exchange(list, 1, j1);
   exchange(list, 2, j2);
   exchange(list, 3, j3);

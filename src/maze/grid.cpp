@@ -33,12 +33,12 @@ void releaseGrids(std::initializer_list<MazeGrid*> grids) {
   for (std::int32_t x = 0; x < mazeWidth; ++x) {
     for (MazeGrid* grid : grids) {
       if (*grid != nullptr) {
-        delete[] (*grid)[x];
+        delete[](*grid)[x];
       }
     }
   }
   for (MazeGrid* grid : grids) {
-    delete[] *grid;
+    delete[] * grid;
     *grid = nullptr;
   }
 }

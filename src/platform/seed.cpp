@@ -13,7 +13,8 @@ std::uint32_t fallbackSeed() {
   static std::uint64_t calls = 0;
   std::uint64_t z = static_cast<std::uint64_t>(
                         std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
-                    (static_cast<std::uint64_t>(getpid()) << 32U) ^ (++calls * 0x9E3779B97F4A7C15ULL);
+                    (static_cast<std::uint64_t>(getpid()) << 32U) ^
+                    (++calls * 0x9E3779B97F4A7C15ULL);
   // splitmix64's finaliser, so that nearby clock readings give unrelated seeds.
   z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;

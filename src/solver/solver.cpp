@@ -45,10 +45,9 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
     // A neighbour outside the grid is looked up as the current cell instead, which is visited
     // and so never qualifies: the four tests need no branch and pick the same neighbour as
     // testing one by one.
-    const unsigned ways = qualifies(x, y - 1 >= 0 ? y - 1 : y) |
-                          qualifies(x, y + 1 <= lastY ? y + 1 : y) << 1U |
-                          qualifies(x + 1 <= lastX ? x + 1 : x, y) << 2U |
-                          qualifies(x - 1 >= 0 ? x - 1 : x, y) << 3U;
+    const unsigned ways =
+        qualifies(x, y - 1 >= 0 ? y - 1 : y) | qualifies(x, y + 1 <= lastY ? y + 1 : y) << 1U |
+        qualifies(x + 1 <= lastX ? x + 1 : x, y) << 2U | qualifies(x - 1 >= 0 ? x - 1 : x, y) << 3U;
     if (ways == 0) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
