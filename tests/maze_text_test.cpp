@@ -1,6 +1,8 @@
 #include "dialogue/maze_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +95,20 @@ TEST(RenderMaze, ASmallerPassLeavesNoRemnantOfALargerOne) {
   GridPair grids(7, 7);
   drawSmallMaze(grids);
   captureConsole([&] { renderMaze(grids.maze, grids.answer); });
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
+  EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
+}
+
+TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
+  TempDir dir;
+  setConsoleEncoding(ConsoleEncoding::Utf8);
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  ASSERT_EQ(mkdir("Ans.txt", 0755), 0);
+  EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), "Can not Open \n");
+  EXPECT_EQ(readFile("Maze.txt"), "");
+  ASSERT_EQ(rmdir("Ans.txt"), 0);
+  EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), smallAnswerUtf8);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
 }
