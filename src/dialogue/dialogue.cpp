@@ -20,12 +20,14 @@ bool answeredYes(std::istream& input) {
   return readNumber(input, answer) == ReadResult::Number && answer == 1;
 }
 
+// Writes the size as typed, "width,height", whatever it is.
 void writeEcho() {
   char echo[32];
   const int length = std::snprintf(echo, sizeof echo, "%d,%d\n", mazeWidth, mazeHeight);
   writeConsole(echo, static_cast<std::size_t>(length));
 }
 
+// Returns whether the size typed is an odd pair of at least 7.
 bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
@@ -44,6 +46,7 @@ SizeResult acceptSizeWithGrids(std::istream& input, MazeGrid& mazeGrid, MazeGrid
   }
 }
 
+// Takes the grids of the size; makes, solves and shows one maze in them.
 void runPass(MazeGrid mazeGrid, MazeGrid answerGrid) {
   const std::int32_t y = pickOddIndex(false);
   const std::int32_t x = pickOddIndex(true);

@@ -27,6 +27,7 @@ constexpr char utf8Glyphs[3][3] = {
 constexpr std::size_t bandCells = std::size_t{1} << 20U;
 constexpr std::size_t maxBandLines = 64;
 
+// Takes a buffer, how much of it to write and a file; returns whether all of it was written.
 bool writeAll(const std::vector<char>& text, std::size_t length, std::FILE* file) {
   return std::fwrite(text.data(), 1, length, file) == length;
 }

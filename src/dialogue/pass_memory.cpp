@@ -14,10 +14,12 @@ constexpr std::uint64_t blockOverhead = 32;
 // Line buffers of the text output, with room to spare.
 constexpr std::uint64_t outputBuffers = 16U << 20U;
 
+// Takes two amounts; returns their product, or `saturated` when it would not fit.
 std::uint64_t times(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > saturated / b ? saturated : a * b;
 }
 
+// Takes two amounts; returns their sum, or `saturated` when it would not fit.
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
   return a > saturated - b ? saturated : a + b;
 }

@@ -35,6 +35,7 @@ std::int32_t drawPosition() {
   return acceptedDraw<m>() % m;
 }
 
+// Takes a list and two positions; exchanges their entries (nothing changes when i == j).
 constexpr void exchange(DirectionList& list, std::int32_t i, std::int32_t j) {
   const std::int32_t kept = list[i];
   list[i] = list[j];
@@ -64,10 +65,12 @@ struct OrderTables {
   std::uint8_t firstFree[orderCount][16]{};
 };
 
+// Takes two lists; returns whether they hold the same directions in the same order.
 constexpr bool sameOrder(const DirectionList& a, const DirectionList& b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
+// Returns the tables, worked out from applyShuffle itself; runs at compile time.
 constexpr OrderTables makeOrderTables() {
   OrderTables tables;
   int count = 0;

@@ -11,6 +11,7 @@ namespace {
 
 std::optional<ConsoleEncoding> chosenEncoding;
 
+// Returns the encoding of the user's LC_CTYPE, leaving the C library's locale as it found it.
 ConsoleEncoding detectEncoding() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
