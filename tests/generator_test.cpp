@@ -203,10 +203,15 @@ TEST_P(GenerateMaze, SameStartAndSequenceGiveTheSameMaze) {
   EXPECT_EQ(rand15State, after);
 }
 
-// The carving step by step as it is described, with the list shuffled in place and the
-// directions tried one by one: the generator must carve exactly this.
-std::vector<std::string> carvedStepByStep(std::int32_t startX, std::int32_t startY) {
-  std::vector<std::vector<std::uint8_t>> grid(mazeWidth, std::vector<std::uint8_t>(mazeHeight, 0));
+// Takes a start room and a grid; carves into it step by step as the carving is described,
+// with the list shuffled in place and the directions tried one by one: the generator must
+// carve exactly this.
+void carveStepByStep(std::int32_t startX, std::int32_t startY, MazeGrid grid) {
+  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+    for (std::int32_t y = 0; y < mazeHeight; ++y) {
+      grid[x][y] = 0;
+    }
+  }
   DirectionList directions{Up, Down, Right, Left};
   std::stack<CellPos> stack;
   std::int32_t x = startX;
@@ -244,25 +249,19 @@ std::vector<std::string> carvedStepByStep(std::int32_t startX, std::int32_t star
   }
   grid[1][0] = 1;
   grid[mazeWidth - 2][mazeHeight - 1] = 1;
-  std::vector<std::string> lines(mazeHeight, std::string(mazeWidth, '#'));
-  for (std::int32_t ly = 0; ly < mazeHeight; ++ly) {
-    for (std::int32_t lx = 0; lx < mazeWidth; ++lx) {
-      lines[ly][lx] = grid[lx][ly] != 0 ? '.' : '#';
-    }
-  }
-  return lines;
 }
 
 TEST_P(GenerateMaze, CarvesAsTheStepsDescribe) {
   const MazeCase c = GetParam();
+  GridPair reference(c.width, c.height);
   GridPair grids(c.width, c.height);
   for (int pass = 0; pass < 3; ++pass) {
     const std::uint32_t state = rand15State;
-    const std::vector<std::string> expected = carvedStepByStep(c.startX, c.startY);
+    carveStepByStep(c.startX, c.startY, reference.maze);
     const std::uint32_t after = rand15State;
     rand15State = state;
     generateMaze(c.startX, c.startY, grids.maze);
-    ASSERT_EQ(pictureOf(grids.maze), expected) << "pass " << pass;
+    ASSERT_EQ(pictureOf(grids.maze), pictureOf(reference.maze)) << "pass " << pass;
     EXPECT_EQ(rand15State, after) << "the same number of draws";
   }
 }

@@ -32,13 +32,15 @@ bool createGrids(std::initializer_list<MazeGrid*> grids) {
 void releaseGrids(std::initializer_list<MazeGrid*> grids) {
   for (std::int32_t x = 0; x < mazeWidth; ++x) {
     for (MazeGrid* grid : grids) {
-      if (*grid != nullptr) {
-        delete[](*grid)[x];
+      const MazeGrid columns = *grid;
+      if (columns != nullptr) {
+        delete[] columns[x];
       }
     }
   }
   for (MazeGrid* grid : grids) {
-    delete[] * grid;
+    const MazeGrid columns = *grid;
+    delete[] columns;
     *grid = nullptr;
   }
 }
