@@ -99,13 +99,14 @@ const DialogueCase dialogueCases[] = {
     {"EndOfInputAtTheWidth", "", {askWidth, text("\n")}, 1},
     {"EndOfInputAtTheHeight", "7", {askSize, text("\n")}, 1},
     {"EndOfInputAfterARefusal", "7 8\n", {askSize, text("7,8\n"), rule, askWidth, text("\n")}, 1},
+    // Each question's line is ended, as the Enter that never came would have.
     {"EndOfInputAtTheRepeatQuestion",
      "7 7\n",
-     {askSize, text("7,7\n"), maze(7, 7), repeat, startOver},
+     {askSize, text("7,7\n"), maze(7, 7), repeat, text("\n"), startOver, text("\n")},
      0},
     {"EndOfInputAtTheStartOverQuestion",
      "7 7\n0",
-     {askSize, text("7,7\n"), maze(7, 7), repeat, startOver},
+     {askSize, text("7,7\n"), maze(7, 7), repeat, startOver, text("\n")},
      0},
     {"SizesTooLargeForMemoryAreRefused",
      "99999 99999\n2147483647 2147483647\n7 2147483647\n7 7\n0 0\n",
@@ -120,25 +121,22 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialogue, testing::ValuesIn(dialogueCases),
                            return std::string(info.param.name);
                          });
 
-TEST(UnopenableFiles, AnsTxtThatCannotBeOpenedLeavesMazeTxtEmptyAndShowsNoMaze) {
-  TempDir dir;
-  writeFile("Maze.txt", "an earlier maze\n");
-  ASSERT_EQ(mkdir("Ans.txt", 0755), 0);
-  const MazeRun run = runMaze("7 7\n0 0\n", dir.path());
-  EXPECT_EQ(run.status, 0);
-  expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
-  EXPECT_EQ(readFile("Maze.txt"), "");
-}
-
-TEST(UnopenableFiles, MazeTxtThatCannotBeOpenedLeavesAnsTxtAsItWas) {
-  TempDir dir;
-  writeFile("Ans.txt", "an earlier answer\n");
-  ASSERT_EQ(mkdir("Maze.txt", 0755), 0);
-  const MazeRun run = runMaze("7 7\n1\n0 0\n", dir.path());
-  EXPECT_EQ(run.status, 0);
-  expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat,
-                           text("Can not Open \n"), repeat, startOver});
-  EXPECT_EQ(readFile("Ans.txt"), "an earlier answer\n");
+TEST(UnopenableFiles, EitherFileThatCannotBeOpenedLeavesBothAsTheyWereAndShowsNoMaze) {
+  struct Case {
+    const char* blocked;  // A directory stands in its place.
+    const char* other;    // Holds an earlier pass's text.
+  };
+  for (const Case& c : {Case{"Ans.txt", "Maze.txt"}, Case{"Maze.txt", "Ans.txt"}}) {
+    SCOPED_TRACE(c.blocked);
+    TempDir dir;
+    writeFile(c.other, "an earlier maze\n");
+    ASSERT_EQ(mkdir(c.blocked, 0755), 0);
+    const MazeRun run = runMaze("7 7\n1\n0 0\n", dir.path());
+    EXPECT_EQ(run.status, 0);
+    expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat,
+                             text("Can not Open \n"), repeat, startOver});
+    EXPECT_EQ(readFile(c.other), "an earlier maze\n");
+  }
 }
 
 TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
@@ -168,6 +166,60 @@ TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
     ASSERT_EQ(mazes.size(), 2U);
     const std::string written = consoleViewOf(readFile(c.intact));
     EXPECT_EQ(written.size(), mazes.back().size()) << "the other file is whole";
+  }
+}
+
+// Takes a file's bytes and a size; returns whether they are a whole maze of that size.
+bool holdsOneMaze(const std::string& bytes, int width, int height) {
+  const std::string view = consoleViewOf(bytes);
+  const std::size_t lineBytes = 3 * static_cast<std::size_t>(width) + 1;
+  return bytes.size() == static_cast<std::size_t>(height) * (2 * width + 1) &&
+         view.find('?') == std::string::npos && view.size() == height * lineBytes &&
+         view.compare(0, 3, "⬛") == 0 && view.compare(3, 3, "⬛") != 0;
+}
+
+TEST(HardPlaces, AClosedErrorStreamLeavesBothFilesExactlyTheirMaze) {
+  TempDir dir;
+  Surroundings closed;
+  closed.errorStreamClosed = true;
+  const MazeRun run = runMaze("7 7\n0 0\n", dir.path(), closed);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(holdsOneMaze(readFile("Maze.txt"), 7, 7)) << readFile("Maze.txt");
+  EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 7, 7)) << readFile("Ans.txt");
+}
+
+TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
+  if (underAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any such limit allows";
+  }
+  struct Case {
+    int side;
+    const char* expected;  // "maze", "refused", or "either" near the limit.
+  };
+  // Three grids and the search's stack take 3.5 bytes a cell, with 128 MiB for all.
+  const Case cases[] = {{3001, "maze"}, {5801, "either"}, {6001, "either"}, {6501, "refused"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    TempDir dir;
+    Surroundings limited;
+    limited.addressSpaceLimit = std::uint64_t{128} << 20U;
+    const std::string side = std::to_string(c.side);
+    const MazeRun run = runMaze(joined({side, " ", side, "\n0\n0\n"}), dir.path(), limited);
+    const std::string echo = joined({side, ",", side, "\n"});
+    const bool refused = run.err.find(outOfMemory) != std::string::npos;
+    if (refused) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, joined({widthPrompt, heightPrompt, echo, outOfMemory, widthPrompt,
+                                 heightPrompt, "0,0\n", sizeRule, widthPrompt, "\n"}));
+      EXPECT_EQ(readFile("Maze.txt"), "<missing>");
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err.find("terminate"), std::string::npos);
+      EXPECT_TRUE(holdsOneMaze(readFile("Maze.txt"), c.side, c.side));
+    }
+    if (std::string(c.expected) != "either") {
+      EXPECT_EQ(refused, std::string(c.expected) == "refused");
+    }
   }
 }
 

@@ -5,8 +5,6 @@
 #include <sstream>
 #include <vector>
 
-#include "dialogue/pass_memory.h"
-
 namespace {
 
 // One read's outcome: the result and, for a number, its value.
@@ -56,14 +54,6 @@ TEST(ReadNumber, TakesTokensAndRecoversFromBadOnes) {
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.input, c.expected.size()), c.expected) << '"' << c.input << '"';
   }
-}
-
-TEST(PassMemory, SaturatesInsteadOfWrappingAtTheLargestSizes) {
-  EXPECT_EQ(passMemoryBytes(2147483647, 2147483647), UINT64_MAX);
-  EXPECT_FALSE(passFitsInMemory(2147483647, 2147483647));
-  EXPECT_FALSE(passFitsInMemory(99999, 99999));
-  EXPECT_TRUE(passFitsInMemory(7, 7));
-  EXPECT_GT(passMemoryBytes(7, 2147483647), passMemoryBytes(7, 1073741823));
 }
 
 }  // namespace

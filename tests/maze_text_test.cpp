@@ -105,8 +105,9 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   GridPair grids(7, 7);
   drawSmallMaze(grids);
   ASSERT_EQ(mkdir("Ans.txt", 0755), 0);
+  writeFile("Maze.txt", "an earlier maze\n");
   EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), "Can not Open \n");
-  EXPECT_EQ(readFile("Maze.txt"), "");
+  EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
   ASSERT_EQ(rmdir("Ans.txt"), 0);
   EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), smallAnswerUtf8);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);

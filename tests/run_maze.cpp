@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ const std::string routeGlyph = "・";
 
 }  // namespace
 
-MazeRun runMaze(const std::string& input, const std::string& directory) {
+MazeRun runMaze(const std::string& input, const std::string& directory,
+                const Surroundings& surroundings) {
   const std::string io = directory + ".io";
   writeFile(io + ".in", input);
   const pid_t child = fork();
@@ -28,6 +30,16 @@ MazeRun runMaze(const std::string& input, const std::string& directory) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : {in, out, err}) {
+      close(fd);
+    }
+    if (surroundings.errorStreamClosed) {
+      close(2);
+    }
+    if (surroundings.addressSpaceLimit != 0) {
+      const rlimit limit{surroundings.addressSpaceLimit, surroundings.addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     if (chdir(directory.c_str()) != 0) {
       _exit(126);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,17 @@ struct MazeRun {
   std::string err;  // The error stream: the whole dialogue.
 };
 
-// Takes the program's standard input and a directory; runs the built maze there under a UTF-8
-// locale, killing it if it outlives a generous deadline, and returns what it did.
-MazeRun runMaze(const std::string& input, const std::string& directory);
+// How the shell around the program differs from the usual one.
+struct Surroundings {
+  std::uint64_t addressSpaceLimit = 0;  // As `ulimit -v`, in bytes; 0 for none.
+  bool errorStreamClosed = false;       // As `2>&-`.
+};
+
+// Takes the program's standard input, a directory and the surroundings; runs the built maze
+// there under a UTF-8 locale, killing it if it outlives a generous deadline, and returns what
+// it did.
+MazeRun runMaze(const std::string& input, const std::string& directory,
+                const Surroundings& surroundings = {});
 
 // One piece of an expected dialogue: exact text, or a console maze of the given size.
 struct Expect {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,12 +61,37 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+#if !defined(_WIN32)
+// The sanitizers' own, present only in a sanitized build: where their reports go.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): their name
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+#endif
+
+namespace {
+
+// Takes a descriptor; sends any sanitizer report there from now on (nothing without one).
+void sendSanitizerReportsTo(int fd) {
+#if !defined(_WIN32)
+  if (__sanitizer_set_report_fd != nullptr) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the interface takes the descriptor so
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+  }
+#else
+  static_cast<void>(fd);
+#endif
+}
+
+}  // namespace
+
 std::string captureConsole(const std::function<void()>& body) {
   std::FILE* sink = std::tmpfile();
   std::fflush(stderr);
   const int saved = dup(fileno(stderr));
   dup2(fileno(sink), fileno(stderr));
+  // A report raised inside must reach the test's log, not the captured text.
+  sendSanitizerReportsTo(saved);
   body();
+  sendSanitizerReportsTo(fileno(stderr));
   std::fflush(stderr);
   dup2(saved, fileno(stderr));
   close(saved);
@@ -76,6 +102,14 @@ std::string captureConsole(const std::function<void()>& body) {
     text.append(block, n);
   }
   std::fclose(sink);
+  return text;
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) {
+    text += piece;
+  }
   return text;
 }
 

@@ -2,10 +2,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maze/grid.h"
+
+// Whether this build runs under AddressSanitizer, whose shadow memory takes more address
+// space than any limit a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool underAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
 
 // A maze grid and an answer grid at a size, made the program's way and released at the end.
 // Setting the size is part of it, since everything reads the process-wide one.
@@ -42,7 +54,11 @@ class TempDir {
 };
 
 // Takes a function; runs it with the error stream sent to a file and returns what it wrote.
+// A sanitizer report raised meanwhile still goes to the real error stream, the test's log.
 std::string captureConsole(const std::function<void()>& body);
+
+// Takes pieces of text; returns them one after the other.
+std::string joined(std::initializer_list<std::string_view> pieces);
 
 // Takes a path; returns the file's bytes, or "<missing>" when it cannot be read.
 std::string readFile(const std::string& path);

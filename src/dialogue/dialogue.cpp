@@ -1,6 +1,8 @@
 #include "dialogue/dialogue.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "dialogue/input.h"
 #include "dialogue/maze_text.h"
@@ -8,19 +10,26 @@
 #include "dialogue/texts.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "platform/available_memory.h"
 #include "platform/console.h"
 #include "solver/solver.h"
 
 namespace {
 
 // Takes the input stream; returns the answer to a yes-or-no question, where only 1 means yes.
-// An unreadable answer or the end of input is a no.
+// An unreadable answer or the end of input is a no; at the end of input the question's line is
+// ended, as the user's Enter would have.
 bool answeredYes(std::istream& input) {
   std::int32_t answer = 0;
-  return readNumber(input, answer) == ReadResult::Number && answer == 1;
+  const ReadResult result = readNumber(input, answer);
+  if (result == ReadResult::EndOfInput) {
+    writeConsole("\n");
+  }
+  return result == ReadResult::Number && answer == 1;
 }
 
-// Writes the size as typed, "width,height", whatever it is.
+// Writes the size as read, "width,height", whatever it is: the numbers, not the keys typed
+// (+7 and 007 both echo as 7).
 void writeEcho() {
   char echo[32];
   const int length = std::snprintf(echo, sizeof echo, "%d,%d\n", mazeWidth, mazeHeight);
@@ -32,27 +41,53 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
-// Takes the input stream and the two grids; asks for sizes until one is acceptable and its
-// grids could be made. Returns EndOfInput, with no grids, when the input runs out first.
-SizeResult acceptSizeWithGrids(std::istream& input, MazeGrid& mazeGrid, MazeGrid& answerGrid) {
+// Takes the input stream, the memory cap and the two grids; asks for sizes until one is
+// acceptable and its grids could be made. Returns EndOfInput, with no grids, when the input
+// runs out first.
+SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap, MazeGrid& mazeGrid,
+                               MazeGrid& answerGrid) {
   for (;;) {
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    if (passFitsInMemory(mazeWidth, mazeHeight) && createGrids({&mazeGrid, &answerGrid})) {
+    if (passFitsInMemory(mazeWidth, mazeHeight, std::min(memoryCap, availableMemoryBytes())) &&
+        createGrids({&mazeGrid, &answerGrid})) {
       return SizeResult::Accepted;
     }
     writeDialogueText(DialogueText::OutOfMemory);
   }
 }
 
-// Takes the grids of the size; makes, solves and shows one maze in them.
-void runPass(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  const std::int32_t y = pickOddIndex(false);
-  const std::int32_t x = pickOddIndex(true);
-  generateMaze(x, y, mazeGrid);
-  solveMaze(mazeGrid, answerGrid);
-  renderMaze(mazeGrid, answerGrid);
+// Takes the grids of the size; makes, solves and shows one maze in them. Returns false when
+// memory ran out on the way, before either file was touched.
+bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid) {
+  try {
+    const std::int32_t y = pickOddIndex(false);
+    const std::int32_t x = pickOddIndex(true);
+    generateMaze(x, y, mazeGrid);
+    solveMaze(mazeGrid, answerGrid);
+    renderMaze(mazeGrid, answerGrid);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+enum class PassesEnd { Declined, OutOfMemory };
+
+// Takes the input stream and the grids of the size; runs passes for as long as the user asks
+// for another. Returns why they ended.
+PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid) {
+  for (;;) {
+    if (!runPass(mazeGrid, answerGrid)) {
+      return PassesEnd::OutOfMemory;
+    }
+    writeDialogueText(DialogueText::RepeatQuestion);
+    if (!answeredYes(input)) {
+      return PassesEnd::Declined;
+    }
+    clearConsole();
+  }
 }
 
 }  // namespace
@@ -78,28 +113,31 @@ SizeResult readMazeSize(std::istream& input) {
   }
 }
 
-int runDialogue(std::istream& input) {
+int runDialogue(std::istream& input, std::uint64_t memoryCap) {
+  bool clear = true;
   for (;;) {
-    clearConsole();
+    if (clear) {
+      clearConsole();
+    }
     MazeGrid mazeGrid = nullptr;
     MazeGrid answerGrid = nullptr;
-    if (acceptSizeWithGrids(input, mazeGrid, answerGrid) == SizeResult::EndOfInput) {
+    if (acceptSizeWithGrids(input, memoryCap, mazeGrid, answerGrid) == SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    for (;;) {
-      runPass(mazeGrid, answerGrid);
-      writeDialogueText(DialogueText::RepeatQuestion);
-      if (!answeredYes(input)) {
-        break;
-      }
-      clearConsole();
-    }
+    const PassesEnd end = runPasses(input, mazeGrid, answerGrid);
     releaseGrids({&mazeGrid, &answerGrid});
+    if (end == PassesEnd::OutOfMemory) {
+      // As for a size refused up front: the message, then the size questions below it.
+      writeDialogueText(DialogueText::OutOfMemory);
+      clear = false;
+      continue;
+    }
     writeDialogueText(DialogueText::StartOverQuestion);
     if (!answeredYes(input)) {
       return 0;
     }
+    clear = true;
   }
 }

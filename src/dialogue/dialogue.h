@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <limits>
 
 enum class SizeResult { Accepted, EndOfInput };
 
@@ -9,6 +11,9 @@ enum class SizeResult { Accepted, EndOfInput };
 // input runs out first.
 SizeResult readMazeSize(std::istream& input);
 
-// Takes the input stream; runs the whole dialogue: sizes, mazes, repeats and start-overs.
-// Returns the exit status: 0 when the user ends it, 1 when the input runs out at a size question.
-int runDialogue(std::istream& input);
+// Takes the input stream and, optionally, a cap on the memory a pass may use; runs the whole
+// dialogue: sizes, mazes, repeats and start-overs. A size whose pass would need more than the
+// cap or than the process can obtain is refused as too large. Returns the exit status: 0 when
+// the user ends it, 1 when the input runs out at a size question.
+int runDialogue(std::istream& input,
+                std::uint64_t memoryCap = std::numeric_limits<std::uint64_t>::max());

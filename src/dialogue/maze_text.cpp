@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/console_encoding.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -16,51 +16,75 @@ enum Glyph : std::uint8_t { WallGlyph = 0, OpenGlyph = 1, RouteGlyph = 2 };
 // Code page 932: black square, ideographic space, katakana middle dot.
 constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', '\x45'}};
 // UTF-8. The wall is U+2B1B rather than U+25A0, which most terminals draw one column wide
-// while the other two glyphs take two, and every line would come out skewed.
-constexpr char utf8Glyphs[3][3] = {
-    {'\xE2', '\xAC', '\x9B'}, {'\xE3', '\x80', '\x80'}, {'\xE3', '\x83', '\xBB'}};
+// while the other two glyphs take two, and every line would come out skewed. Each has a
+// fourth byte so that a glyph is one 4-byte store; the next glyph or the line end covers it.
+constexpr char utf8Glyphs[3][4] = {
+    {'\xE2', '\xAC', '\x9B', 0}, {'\xE3', '\x80', '\x80', 0}, {'\xE3', '\x83', '\xBB', 0}};
 
 // The grids are stored by column and the text goes out by line, so the text is made a band
 // of lines at a time, column after column: each column's piece of the band is read in one go
-// and its glyphs go straight to their places in the band's lines. A line by line walk would
-// touch every column block once per cell. About this many cells make a band.
-constexpr std::size_t bandCells = std::size_t{1} << 20U;
+// and its glyphs go straight to their places in the band's lines. The band's buffers are kept
+// to about this size, so that they stay in the core's own cache while they are filled and
+// then written (measured: 64 lines of 10001 cells, 4.5 MB, took twice as long a cell as 16).
+constexpr std::size_t bandBytes = std::size_t{1} << 20U;
+// Past this many lines a band gains nothing, and a narrow maze would keep too many lines apart.
 constexpr std::size_t maxBandLines = 64;
+
+// The band buffers and their shape, made before any file is opened.
+struct Band {
+  std::size_t lines = 0;    // Lines in a band.
+  std::size_t columns = 0;  // Columns in a piece: a line longer than that goes in pieces.
+  std::vector<char> mazeText;
+  std::vector<char> answerText;
+  std::vector<char> consoleText;  // Only for a UTF-8 console; Shift_JIS shows answerText.
+};
+
+// Takes the console's encoding; returns band buffers for the current size. Throws
+// std::bad_alloc when there is no memory for them.
+Band makeBand(ConsoleEncoding encoding) {
+  const bool utf8 = encoding == ConsoleEncoding::Utf8;
+  const std::size_t cellBytes = utf8 ? 7 : 4;
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const std::size_t lineEndBytes = std::strlen(textLineEnd);
+  Band band;
+  band.columns = std::min(width, bandBytes / cellBytes);
+  band.lines = band.columns < width
+                   ? 1
+                   : std::clamp<std::size_t>(bandBytes / (cellBytes * width), 1, maxBandLines);
+  band.mazeText.resize(band.lines * (2 * band.columns + lineEndBytes));
+  band.answerText.resize(band.mazeText.size());
+  if (utf8) {
+    band.consoleText.resize(band.lines * (3 * band.columns + lineEndBytes) + 1);
+  }
+  return band;
+}
 
 // Takes a buffer, how much of it to write and a file; returns whether all of it was written.
 bool writeAll(const std::vector<char>& text, std::size_t length, std::FILE* file) {
   return std::fwrite(text.data(), 1, length, file) == length;
 }
 
-// Takes both grids and the open files; writes the whole text. Returns false when a file write
-// failed; the console's own failures are not the maze's concern.
-bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, std::FILE* mazeFile,
+// Takes both grids, the band buffers and the open files; writes the whole text. Returns false
+// when a file write failed; the console's own failures are not the maze's concern.
+bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, Band& band, std::FILE* mazeFile,
                    std::FILE* answerFile) {
-  const bool utf8Console = consoleEncoding() == ConsoleEncoding::Utf8;
+  const bool utf8Console = !band.consoleText.empty();
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
-  // A line too long for a band is done in pieces of columns, one line at a time.
-  const std::size_t pieceColumns = std::min(width, bandCells);
-  const std::size_t bandLines =
-      pieceColumns < width ? 1 : std::clamp<std::size_t>(bandCells / width, 1, maxBandLines);
-
-  std::vector<char> mazeText(bandLines * (2 * pieceColumns + 1));
-  std::vector<char> answerText(mazeText.size());
-  std::vector<char> consoleText(utf8Console ? bandLines * (3 * pieceColumns + 1) : 0);
+  const std::size_t lineEndBytes = std::strlen(textLineEnd);
   bool written = true;
-  for (std::size_t top = 0; top < height; top += bandLines) {
-    const std::size_t lines = std::min(bandLines, height - top);
-    for (std::size_t left = 0; left < width; left += pieceColumns) {
-      const std::size_t columns = std::min(pieceColumns, width - left);
-      const bool lineEnds = left + columns == width;
-      const std::size_t fileLine = 2 * columns + (lineEnds ? 1 : 0);
-      const std::size_t consoleLine = 3 * columns + (lineEnds ? 1 : 0);
+  for (std::size_t top = 0; top < height; top += band.lines) {
+    const std::size_t lines = std::min(band.lines, height - top);
+    for (std::size_t left = 0; left < width; left += band.columns) {
+      const std::size_t columns = std::min(band.columns, width - left);
+      const std::size_t lineEnd = left + columns == width ? lineEndBytes : 0;
+      const std::size_t fileLine = 2 * columns + lineEnd;
+      const std::size_t consoleLine = 3 * columns + lineEnd;
       for (std::size_t i = 0; i < columns; ++i) {
         const std::uint8_t* maze = mazeGrid[left + i] + top;
         const std::uint8_t* answer = answerGrid[left + i] + top;
-        char* mazeAt = mazeText.data() + 2 * i;
-        char* answerAt = answerText.data() + 2 * i;
-        char* consoleAt = consoleText.data() + 3 * i;
+        char* mazeAt = band.mazeText.data() + 2 * i;
+        char* answerAt = band.answerText.data() + 2 * i;
         for (std::size_t line = 0; line < lines; ++line) {
           const Glyph glyph = maze[line] == Wall       ? WallGlyph
                               : answer[line] == OnPath ? RouteGlyph
@@ -69,25 +93,26 @@ bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, std::FILE* mazeFile,
                       fileGlyphs[glyph == WallGlyph ? WallGlyph : OpenGlyph], 2);
           std::memcpy(answerAt + line * fileLine, fileGlyphs[glyph], 2);
           if (utf8Console) {
-            std::memcpy(consoleAt + line * consoleLine, utf8Glyphs[glyph], 3);
+            std::memcpy(band.consoleText.data() + 3 * i + line * consoleLine, utf8Glyphs[glyph], 4);
           }
         }
       }
-      if (lineEnds) {
+      if (lineEnd != 0) {
         for (std::size_t line = 0; line < lines; ++line) {
-          mazeText[line * fileLine + 2 * columns] = '\n';
-          answerText[line * fileLine + 2 * columns] = '\n';
+          std::memcpy(band.mazeText.data() + line * fileLine + 2 * columns, textLineEnd, lineEnd);
+          std::memcpy(band.answerText.data() + line * fileLine + 2 * columns, textLineEnd, lineEnd);
           if (utf8Console) {
-            consoleText[line * consoleLine + 3 * columns] = '\n';
+            std::memcpy(band.consoleText.data() + line * consoleLine + 3 * columns, textLineEnd,
+                        lineEnd);
           }
         }
       }
-      const bool mazeWritten = writeAll(mazeText, lines * fileLine, mazeFile);
-      const bool answerWritten = writeAll(answerText, lines * fileLine, answerFile);
+      const bool mazeWritten = writeAll(band.mazeText, lines * fileLine, mazeFile);
+      const bool answerWritten = writeAll(band.answerText, lines * fileLine, answerFile);
       if (utf8Console) {
-        writeConsole(consoleText.data(), lines * consoleLine);
+        writeConsole(band.consoleText.data(), lines * consoleLine);
       } else {
-        writeConsole(answerText.data(), lines * fileLine);
+        writeConsole(band.answerText.data(), lines * fileLine);
       }
       written = mazeWritten && answerWritten && written;
     }
@@ -98,20 +123,29 @@ bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, std::FILE* mazeFile,
 }  // namespace
 
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  std::FILE* mazeFile = std::fopen("Maze.txt", "w");
+  renderMaze(mazeGrid, answerGrid, consoleEncoding());
+}
+
+void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding) {
+  Band band = makeBand(encoding);
+  // Neither file is emptied before both are open, so that a failure keeps an earlier maze.
+  std::FILE* mazeFile = openKeepingContents("Maze.txt");
   if (mazeFile == nullptr) {
     writeConsole("Can not Open \n");
     return;
   }
-  std::FILE* answerFile = std::fopen("Ans.txt", "w");
-  if (answerFile == nullptr) {
-    std::fclose(mazeFile);
+  std::FILE* answerFile = openKeepingContents("Ans.txt");
+  if (answerFile == nullptr || !emptyFile(mazeFile) || !emptyFile(answerFile)) {
+    closeFile(mazeFile);
+    if (answerFile != nullptr) {
+      closeFile(answerFile);
+    }
     writeConsole("Can not Open \n");
     return;
   }
-  bool written = writeMazeText(mazeGrid, answerGrid, mazeFile, answerFile);
-  written = std::fclose(mazeFile) == 0 && written;
-  written = std::fclose(answerFile) == 0 && written;
+  bool written = writeMazeText(mazeGrid, answerGrid, band, mazeFile, answerFile);
+  written = closeFile(mazeFile) && written;
+  written = closeFile(answerFile) && written;
   if (!written) {
     // A file cut short must not pass for a whole maze.
     writeConsole("Can not Write \n");

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "maze/grid.h"
+#include "platform/console_encoding.h"
 
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
-// the maze with its route to "Ans.txt" (both code page 932, created or emptied) and the latter
-// to the console in its own encoding. When a file cannot be opened it writes "Can not Open \n"
-// instead and shows no maze; when a write or close fails it adds "Can not Write \n".
+// the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
+// the latter to the console in its own encoding. Both files keep what they held until both are
+// open; when either cannot be opened it writes "Can not Open \n" instead and shows no maze,
+// and when a write or close fails it adds "Can not Write \n". Throws std::bad_alloc, before
+// either file is touched, when there is no memory for its buffers.
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
+
+// The same, with the console's encoding given rather than asked of the system.
+void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding);

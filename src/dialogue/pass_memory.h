@@ -6,5 +6,5 @@
 // grids, the route finder's visited grid and the deepest stacks), saturating at UINT64_MAX.
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height);
 
-// Takes a size; returns whether one pass at that size fits in the machine's physical memory.
-bool passFitsInMemory(std::int32_t width, std::int32_t height);
+// Takes a size and the bytes that can still be obtained; returns whether one pass fits in them.
+bool passFitsInMemory(std::int32_t width, std::int32_t height, std::uint64_t availableBytes);

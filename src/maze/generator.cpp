@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "maze/position.h"
 #include "platform/rand15.h"
@@ -143,11 +144,23 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
     std::memset(mazeGrid[x], Wall, static_cast<std::size_t>(mazeHeight));
   }
   std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
-  CellStack stack;
+  // The carving stack is kept as the path through the maze from the start room to the current
+  // room: a byte for each move along it, its direction in the low bits and `onStack` set
+  // while the room it reaches is still on the stack. Rooms taken back but still on the way to
+  // a later room stay on the path unmarked, so that every position can be worked out from the
+  // start, and leave it once the take-backs pass them. The start room is the bottom entry. The
+  // path is never longer than there are rooms, so reserving that spares every copy.
+  constexpr std::uint8_t onStack = 8;
+  std::vector<std::uint8_t> path;
+  path.reserve(static_cast<std::size_t>((mazeWidth - 1) / 2) *
+               static_cast<std::size_t>((mazeHeight - 1) / 2));
+  bool startOnStack = true;
+  // Half a move, by direction code.
+  static constexpr std::int32_t halfX[5] = {0, 0, 0, 1, -1};
+  static constexpr std::int32_t halfY[5] = {0, -1, 1, 0, 0};
   std::int32_t x = startX;
   std::int32_t y = startY;
   mazeGrid[x][y] = Passage;
-  pushCell(stack, x, y);
   for (;;) {
     // Drawn in this order, as the shuffle's steps draw them.
     const std::int32_t j1 = drawPosition<1>();
@@ -162,30 +175,34 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
     const std::int32_t downY = y + 2 <= mazeHeight - 1 ? y + 2 : y;
     const std::int32_t rightX = x + 2 <= mazeWidth - 1 ? x + 2 : x;
     const std::int32_t leftX = x - 2 >= 0 ? x - 2 : x;
-    const unsigned free = bit(column[upY] != Passage) << (Up - 1) |
-                          bit(column[downY] != Passage) << (Down - 1) |
-                          bit(mazeGrid[rightX][y] != Passage) << (Right - 1) |
-                          bit(mazeGrid[leftX][y] != Passage) << (Left - 1);
-    const std::int32_t direction = orderTables.firstFree[order][free];
+    const unsigned freeRooms = bit(column[upY] != Passage) << (Up - 1) |
+                               bit(column[downY] != Passage) << (Down - 1) |
+                               bit(mazeGrid[rightX][y] != Passage) << (Right - 1) |
+                               bit(mazeGrid[leftX][y] != Passage) << (Left - 1);
+    const std::uint8_t direction = orderTables.firstFree[order][freeRooms];
     if (direction != 0) {
-      // Half a move, by direction code.
-      static constexpr std::int32_t halfX[5] = {0, 0, 0, 1, -1};
-      static constexpr std::int32_t halfY[5] = {0, -1, 1, 0, 0};
       const std::int32_t linkX = x + halfX[direction];
       const std::int32_t linkY = y + halfY[direction];
       mazeGrid[linkX][linkY] = Passage;
       x = linkX + halfX[direction];
       y = linkY + halfY[direction];
       mazeGrid[x][y] = Passage;
-      pushCell(stack, x, y);
+      path.push_back(direction | onStack);
       continue;
     }
-    if (stack.empty()) {
+    // Take the stack's top room back: walk the path back to it, and pop it by unmarking it.
+    while (!path.empty() && (path.back() & onStack) == 0) {
+      x -= 2 * halfX[path.back()];
+      y -= 2 * halfY[path.back()];
+      path.pop_back();
+    }
+    if (!path.empty()) {
+      path.back() &= ~onStack;
+    } else if (startOnStack) {
+      startOnStack = false;
+    } else {
       break;
     }
-    x = stack.back().x;
-    y = stack.back().y;
-    stack.pop_back();
   }
   mazeGrid[1][0] = Passage;
   mazeGrid[mazeWidth - 2][mazeHeight - 1] = Passage;

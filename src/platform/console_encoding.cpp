@@ -1,28 +1,14 @@
 #include "platform/console_encoding.h"
 
-#include <langinfo.h>
-
 #include <cctype>
-#include <clocale>
+#include <cstring>
 #include <optional>
-#include <string>
+
+#include "platform/console_codepage.h"
 
 namespace {
 
 std::optional<ConsoleEncoding> chosenEncoding;
-
-// Returns the encoding of the user's LC_CTYPE, leaving the C library's locale as it found it.
-ConsoleEncoding detectEncoding() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current != nullptr ? current : "C";
-  ConsoleEncoding encoding = ConsoleEncoding::Utf8;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    encoding = encodingForCodeset(nl_langinfo(CODESET));
-  }
-  // Nothing else in the program is to depend on the user's locale.
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return encoding;
-}
 
 }  // namespace
 
@@ -30,20 +16,30 @@ ConsoleEncoding encodingForCodeset(const char* codeset) {
   if (codeset == nullptr) {
     return ConsoleEncoding::Utf8;
   }
-  std::string name;
+  // The name in capitals without '-' and '_', in a buffer of its own: no allocation, since
+  // this also runs when memory has run out. Longer names are none of Shift_JIS's.
+  char name[16] = {};
+  std::size_t length = 0;
   for (const char* c = codeset; *c != '\0'; ++c) {
-    if (*c != '-' && *c != '_') {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    if (*c == '-' || *c == '_') {
+      continue;
+    }
+    if (length + 1 == sizeof name) {
+      return ConsoleEncoding::Utf8;
+    }
+    name[length++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  for (const char* shiftJis : {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI", "IBM943"}) {
+    if (std::strcmp(name, shiftJis) == 0) {
+      return ConsoleEncoding::ShiftJis;
     }
   }
-  const bool shiftJis = name == "SHIFTJIS" || name == "SJIS" || name == "CP932" ||
-                        name == "WINDOWS31J" || name == "MSKANJI" || name == "IBM943";
-  return shiftJis ? ConsoleEncoding::ShiftJis : ConsoleEncoding::Utf8;
+  return ConsoleEncoding::Utf8;
 }
 
 ConsoleEncoding consoleEncoding() {
   if (!chosenEncoding) {
-    chosenEncoding = detectEncoding();
+    chosenEncoding = detectConsoleEncoding();
   }
   return *chosenEncoding;
 }

@@ -6,8 +6,8 @@ enum class ConsoleEncoding { ShiftJis, Utf8 };
 // names of Shift_JIS and its code page 932 variant, Utf8 for everything else.
 ConsoleEncoding encodingForCodeset(const char* codeset);
 
-// Takes nothing; returns the encoding the console is written in. The first call reads it from
-// the user's LC_CTYPE and puts the C library's locale back as it was.
+// Returns the encoding the console is written in, asked of the operating system on the first
+// call (the locale's character set, or the console's code page) and kept from then on.
 ConsoleEncoding consoleEncoding();
 
 // Takes an encoding; makes consoleEncoding return it from now on.

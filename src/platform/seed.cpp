@@ -1,7 +1,5 @@
 #include "platform/seed.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <exception>
 #include <random>
@@ -11,9 +9,11 @@ namespace {
 // A start room is no secret; a seed that differs from run to run and call to call will do.
 std::uint32_t fallbackSeed() {
   static std::uint64_t calls = 0;
+  // The address of a local differs from process to process where addresses are randomised.
+  const int local = 0;
   std::uint64_t z = static_cast<std::uint64_t>(
                         std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
-                    (static_cast<std::uint64_t>(getpid()) << 32U) ^
+                    (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&local)) << 16U) ^
                     (++calls * 0x9E3779B97F4A7C15ULL);
   // splitmix64's finaliser, so that nearby clock readings give unrelated seeds.
   z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;

@@ -1,23 +1,30 @@
 #include "solver/solver.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "maze/position.h"
+#include "platform/bits.h"
 
-void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  MazeGrid visitedGrid = nullptr;
-  const bool haveVisited = createGrids({&visitedGrid});
+namespace {
+
+// A walk stack entry is one byte: how its cell lies from the entry below it, one of the four
+// moves in the fixed order Up, Down, Right, Left, or the same cell again. Positions are worked
+// out from the top down, so the stack costs a byte a move rather than a CellPos.
+constexpr std::uint8_t sameCell = 4;
+constexpr std::int32_t stepX[5] = {0, 0, 1, -1, 0};
+constexpr std::int32_t stepY[5] = {-1, 1, 0, 0, 0};
+
+// Takes the maze grid, the answer grid and a visited grid; clears the last two and walks from
+// the entrance to the exit, marking the route found. Throws std::bad_alloc when the stack
+// cannot grow.
+void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   const auto columnBytes = static_cast<std::size_t>(mazeHeight);
   for (std::int32_t x = 0; x < mazeWidth; ++x) {
-    if (haveVisited) {
-      std::memset(visitedGrid[x], 0, columnBytes);
-    }
+    std::memset(visitedGrid[x], 0, columnBytes);
     std::memset(answerGrid[x], 0, columnBytes);
   }
-  if (!haveVisited) {
-    return;  // No memory to search with: the pass shows the maze without its route.
-  }
-
   const std::int32_t goalX = mazeWidth - 2;
   const std::int32_t goalY = mazeHeight - 1;
   const std::int32_t lastX = mazeWidth - 1;
@@ -25,22 +32,26 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   auto qualifies = [&](std::int32_t x, std::int32_t y) {
     return bit(mazeGrid[x][y] != 0) & bit(visitedGrid[x][y] != 1);
   };
-  // One cell's move, in the fixed order Up, Down, Right, Left.
-  static constexpr std::int32_t stepX[4] = {0, 0, 1, -1};
-  static constexpr std::int32_t stepY[4] = {-1, 1, 0, 0};
 
-  CellStack stack;
+  // A generated maze has at most one open cell in two, and the stack at most an entry for
+  // each: reserving that up front spares every copy of a growing stack.
+  std::vector<std::uint8_t> stack;
+  stack.reserve(static_cast<std::size_t>(mazeWidth) * columnBytes / 2 + 2);
   std::int32_t x = 1;
   std::int32_t y = 0;
+  std::int32_t topX = x;  // Where the stack's top entry stands, while there is one.
+  std::int32_t topY = y;
+  std::uint8_t cameBy = sameCell;  // How the current cell lies from the top entry.
   visitedGrid[x][y] = 1;
   for (;;) {
     if (x == goalX && y == goalY) {
-      pushCell(stack, x, y);
-      while (!stack.empty()) {
-        answerGrid[stack.back().x][stack.back().y] = OnPath;
-        stack.pop_back();
+      stack.push_back(cameBy);
+      for (std::size_t i = stack.size(); i-- > 0;) {
+        answerGrid[x][y] = OnPath;
+        x -= stepX[stack[i]];
+        y -= stepY[stack[i]];
       }
-      break;
+      return;
     }
     // A neighbour outside the grid is looked up as the current cell instead, which is visited
     // and so never qualifies: the four tests need no branch and pick the same neighbour as
@@ -52,22 +63,42 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
       if (stack.empty()) {
-        break;
+        return;
       }
+      topX -= stepX[stack.back()];
+      topY -= stepY[stack.back()];
       stack.pop_back();
       if (stack.empty()) {
-        break;
+        return;
       }
-      x = stack.back().x;
-      y = stack.back().y;
+      x = topX;
+      y = topY;
+      cameBy = sameCell;
       continue;
     }
-    const unsigned way = static_cast<unsigned>(__builtin_ctz(ways));
-    pushCell(stack, x, y);
+    const auto way = static_cast<std::uint8_t>(lowestSetBit(ways));
+    stack.push_back(cameBy);
+    topX = x;
+    topY = y;
     x += stepX[way];
     y += stepY[way];
+    cameBy = way;
     visitedGrid[x][y] = 1;
   }
+}
 
+}  // namespace
+
+void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
+  MazeGrid visitedGrid = nullptr;
+  if (!createGrids({&visitedGrid})) {
+    throw std::bad_alloc();
+  }
+  try {
+    walk(mazeGrid, answerGrid, visitedGrid);
+  } catch (...) {
+    releaseGrids({&visitedGrid});
+    throw;
+  }
   releaseGrids({&visitedGrid});
 }

@@ -5,5 +5,6 @@
 // Takes a maze grid (only read; a cell is open when it is not 0) and an answer grid, both
 // mazeWidth x mazeHeight; sets the answer grid to OnPath on every cell of the route found from
 // the entrance (1, 0) to the exit (mazeWidth-2, mazeHeight-1) and to 0 everywhere else. Finds
-// the route in every generated maze; elsewhere, and when memory runs out, may leave it all 0.
+// the route in every generated maze; elsewhere may leave it all 0. Throws std::bad_alloc when
+// memory runs out, with nothing of its own left allocated.
 void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid);

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "fuzz_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
-  const int status = runDialogue(input);
+  const int status = runDialogue(input, fuzzMemoryCap());
   if (status != 0 && status != 1) {
     std::abort();
   }

@@ -1,9 +1,9 @@
-#include "platform/console.h"
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/console.h"
 
 void clearConsole() {
   if (isatty(fileno(stderr)) == 1) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+
+// Takes a file name; opens the file for writing in binary mode, creating it when it is absent
+// but keeping what it holds. Returns null when it cannot be opened.
+std::FILE* openKeepingContents(const char* name);
+
+// Takes a file from openKeepingContents; empties it, so that what is written next is all it
+// holds. Devices, which cannot be emptied, are left as they are. Returns false on failure.
+bool emptyFile(std::FILE* file);
+
+// Takes a file opened for writing; flushes and closes it. Returns false when either failed.
+bool closeFile(std::FILE* file);
+
+// The line end of the platform's text files, written by the program itself into binary files.
+extern const char textLineEnd[];
