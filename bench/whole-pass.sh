@@ -30,6 +30,8 @@ for n in "${sizes[@]}"; do
   passes=()
   floors=()
   peaks=()
+  # A pass after the first overwrites files of its own size, and so does every timed run here.
+  "$OLDPWD/build/maze" <input 2>/dev/null >/dev/null
   for ((i = 0; i < runs; i++)); do
     start=$(nowNs)
     /usr/bin/time -o rss -f '%M' "$OLDPWD/build/maze" <input 2>/dev/null >/dev/null

@@ -1,8 +1,8 @@
 #include "maze/generator.h"
 
 #include <cstring>
+#include <memory>
 #include <random>
-#include <vector>
 
 #include "maze/position.h"
 #include "platform/rand15.h"
@@ -13,27 +13,26 @@ namespace {
 constexpr std::uint32_t engineMax = 4294967295U;
 constexpr std::int32_t rand15Max = 32767;
 
-// Takes the number of positions m; returns a rand15 draw accepted for m. A template so that
-// every m is a constant and its divisions become multiplications: this runs 1.5 times a cell.
+// Takes the number of positions m and the sequence's state; returns a draw accepted for m. A
+// template so that every m is a constant and its divisions become multiplications: this runs 1.5
+// times a cell.
 template <std::int32_t m>
-std::int32_t acceptedDraw() {
+std::int32_t acceptedDraw(std::uint32_t& state) {
   for (;;) {
-    const std::int32_t r = rand15();
-    if (r > rand15Max) {
-      continue;
-    }
+    // nextRand15 never gives more than rand15Max, so no draw is made again for that.
+    const std::int32_t r = nextRand15(state);
     if (r / m < rand15Max / m || rand15Max % m == m - 1) {
       return r;
     }
   }
 }
 
-// Takes the shuffle step i (1 to 3); returns the position j in [0, i] that entry i is to be
-// exchanged with, drawn from rand15.
+// Takes the shuffle step i (1 to 3) and the sequence's state; returns the position j in [0, i]
+// that entry i is to be exchanged with, drawn from rand15's sequence.
 template <std::int32_t i>
-std::int32_t drawPosition() {
+std::int32_t drawPosition(std::uint32_t& state) {
   constexpr std::int32_t m = i + 1;
-  return acceptedDraw<m>() % m;
+  return acceptedDraw<m>(state) % m;
 }
 
 // Takes a list and two positions; exchanges their entries (nothing changes when i == j).
@@ -133,47 +132,53 @@ std::int32_t pickOddIndex(bool alongWidth) {
 }
 
 void shuffleDirections(DirectionList& list) {
-  const std::int32_t j1 = drawPosition<1>();
-  const std::int32_t j2 = drawPosition<2>();
-  const std::int32_t j3 = drawPosition<3>();
+  const std::int32_t j1 = drawPosition<1>(rand15State);
+  const std::int32_t j2 = drawPosition<2>(rand15State);
+  const std::int32_t j3 = drawPosition<3>(rand15State);
   applyShuffle(list, j1, j2, j3);
 }
 
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+  // Locals rather than the process-wide values: a store into the grid may alias anything a
+  // byte can, and would make the compiler load those again on every repetition.
+  const std::int32_t lastX = mazeWidth - 1;
+  const std::int32_t lastY = mazeHeight - 1;
+  for (std::int32_t x = 0; x <= lastX; ++x) {
     std::memset(mazeGrid[x], Wall, static_cast<std::size_t>(mazeHeight));
   }
-  std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
   // The carving stack is kept as the path through the maze from the start room to the current
   // room: a byte for each move along it, its direction in the low bits and `onStack` set
   // while the room it reaches is still on the stack. Rooms taken back but still on the way to
   // a later room stay on the path unmarked, so that every position can be worked out from the
   // start, and leave it once the take-backs pass them. The start room is the bottom entry. The
-  // path is never longer than there are rooms, so reserving that spares every copy.
+  // path is never longer than there are rooms, so one block of that size serves, untouched
+  // until used.
   constexpr std::uint8_t onStack = 8;
-  std::vector<std::uint8_t> path;
-  path.reserve(static_cast<std::size_t>((mazeWidth - 1) / 2) *
-               static_cast<std::size_t>((mazeHeight - 1) / 2));
+  const std::unique_ptr<std::uint8_t[]> path(
+      new std::uint8_t[static_cast<std::size_t>(lastX / 2) * static_cast<std::size_t>(lastY / 2)]);
+  std::uint8_t* pathEnd = path.get();
   bool startOnStack = true;
   // Half a move, by direction code.
   static constexpr std::int32_t halfX[5] = {0, 0, 0, 1, -1};
   static constexpr std::int32_t halfY[5] = {0, -1, 1, 0, 0};
+  std::uint32_t state = rand15State;
+  std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
   std::int32_t x = startX;
   std::int32_t y = startY;
   mazeGrid[x][y] = Passage;
   for (;;) {
     // Drawn in this order, as the shuffle's steps draw them.
-    const std::int32_t j1 = drawPosition<1>();
-    const std::int32_t j2 = drawPosition<2>();
-    const std::int32_t j3 = drawPosition<3>();
+    const std::int32_t j1 = drawPosition<1>(state);
+    const std::int32_t j2 = drawPosition<2>(state);
+    const std::int32_t j3 = drawPosition<3>(state);
     order = orderTables.shuffled[order][j1 + 2 * j2 + 6 * j3];
 
     // Which rooms two cells away are in range and free. A room out of range is looked up as
     // the current room instead, which is open and so never free: no test needs a branch.
     const std::uint8_t* column = mazeGrid[x];
     const std::int32_t upY = y - 2 >= 0 ? y - 2 : y;
-    const std::int32_t downY = y + 2 <= mazeHeight - 1 ? y + 2 : y;
-    const std::int32_t rightX = x + 2 <= mazeWidth - 1 ? x + 2 : x;
+    const std::int32_t downY = y + 2 <= lastY ? y + 2 : y;
+    const std::int32_t rightX = x + 2 <= lastX ? x + 2 : x;
     const std::int32_t leftX = x - 2 >= 0 ? x - 2 : x;
     const unsigned freeRooms = bit(column[upY] != Passage) << (Up - 1) |
                                bit(column[downY] != Passage) << (Down - 1) |
@@ -187,23 +192,24 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
       x = linkX + halfX[direction];
       y = linkY + halfY[direction];
       mazeGrid[x][y] = Passage;
-      path.push_back(direction | onStack);
+      *pathEnd++ = direction | onStack;
       continue;
     }
     // Take the stack's top room back: walk the path back to it, and pop it by unmarking it.
-    while (!path.empty() && (path.back() & onStack) == 0) {
-      x -= 2 * halfX[path.back()];
-      y -= 2 * halfY[path.back()];
-      path.pop_back();
+    while (pathEnd != path.get() && (pathEnd[-1] & onStack) == 0) {
+      --pathEnd;
+      x -= 2 * halfX[*pathEnd];
+      y -= 2 * halfY[*pathEnd];
     }
-    if (!path.empty()) {
-      path.back() &= ~onStack;
+    if (pathEnd != path.get()) {
+      pathEnd[-1] &= ~onStack;
     } else if (startOnStack) {
       startOnStack = false;
     } else {
       break;
     }
   }
+  rand15State = state;
   mazeGrid[1][0] = Passage;
-  mazeGrid[mazeWidth - 2][mazeHeight - 1] = Passage;
+  mazeGrid[lastX - 1][lastY] = Passage;
 }

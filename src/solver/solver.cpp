@@ -1,8 +1,8 @@
 #include "solver/solver.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "maze/position.h"
 #include "platform/bits.h"
@@ -20,23 +20,27 @@ constexpr std::int32_t stepY[5] = {-1, 1, 0, 0, 0};
 // the entrance to the exit, marking the route found. Throws std::bad_alloc when the stack
 // cannot grow.
 void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
+  // Locals rather than the process-wide values: a store into a grid may alias anything a byte
+  // can, and would make the compiler load those again on every step.
+  const std::int32_t lastX = mazeWidth - 1;
+  const std::int32_t lastY = mazeHeight - 1;
   const auto columnBytes = static_cast<std::size_t>(mazeHeight);
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+  for (std::int32_t x = 0; x <= lastX; ++x) {
     std::memset(visitedGrid[x], 0, columnBytes);
     std::memset(answerGrid[x], 0, columnBytes);
   }
-  const std::int32_t goalX = mazeWidth - 2;
-  const std::int32_t goalY = mazeHeight - 1;
-  const std::int32_t lastX = mazeWidth - 1;
-  const std::int32_t lastY = mazeHeight - 1;
-  auto qualifies = [&](std::int32_t x, std::int32_t y) {
+  const std::int32_t goalX = lastX - 1;
+  const std::int32_t goalY = lastY;
+  auto qualifies = [mazeGrid, visitedGrid](std::int32_t x, std::int32_t y) {
     return bit(mazeGrid[x][y] != 0) & bit(visitedGrid[x][y] != 1);
   };
 
   // A generated maze has at most one open cell in two, and the stack at most an entry for
-  // each: reserving that up front spares every copy of a growing stack.
-  std::vector<std::uint8_t> stack;
-  stack.reserve(static_cast<std::size_t>(mazeWidth) * columnBytes / 2 + 2);
+  // each: a block of that size, untouched until used, serves every generated maze without a
+  // copy. Any other grid can make it grow.
+  std::size_t capacity = static_cast<std::size_t>(mazeWidth) * columnBytes / 2 + 2;
+  std::unique_ptr<std::uint8_t[]> stack(new std::uint8_t[capacity]);
+  std::size_t depth = 0;
   std::int32_t x = 1;
   std::int32_t y = 0;
   std::int32_t topX = x;  // Where the stack's top entry stands, while there is one.
@@ -45,11 +49,11 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   visitedGrid[x][y] = 1;
   for (;;) {
     if (x == goalX && y == goalY) {
-      stack.push_back(cameBy);
-      for (std::size_t i = stack.size(); i-- > 0;) {
+      stack[depth++] = cameBy;  // There is room: the goal was never pushed before.
+      while (depth-- > 0) {
         answerGrid[x][y] = OnPath;
-        x -= stepX[stack[i]];
-        y -= stepY[stack[i]];
+        x -= stepX[stack[depth]];
+        y -= stepY[stack[depth]];
       }
       return;
     }
@@ -62,13 +66,13 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
     if (ways == 0) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
-      if (stack.empty()) {
+      if (depth == 0) {
         return;
       }
-      topX -= stepX[stack.back()];
-      topY -= stepY[stack.back()];
-      stack.pop_back();
-      if (stack.empty()) {
+      --depth;
+      topX -= stepX[stack[depth]];
+      topY -= stepY[stack[depth]];
+      if (depth == 0) {
         return;
       }
       x = topX;
@@ -76,8 +80,14 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
       cameBy = sameCell;
       continue;
     }
+    if (depth + 1 == capacity) {  // One place is kept for the goal.
+      std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[2 * capacity]);
+      std::memcpy(larger.get(), stack.get(), depth);
+      stack = std::move(larger);
+      capacity *= 2;
+    }
     const auto way = static_cast<std::uint8_t>(lowestSetBit(ways));
-    stack.push_back(cameBy);
+    stack[depth++] = cameBy;
     topX = x;
     topY = y;
     x += stepX[way];
