@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/texts.h"
+#include "platform/console_encoding.h"
 #include "run_maze.h"
 #include "test_support.h"
 
@@ -173,7 +175,8 @@ TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
 bool holdsOneMaze(const std::string& bytes, int width, int height) {
   const std::string view = consoleViewOf(bytes);
   const std::size_t lineBytes = 3 * static_cast<std::size_t>(width) + 1;
-  return bytes.size() == static_cast<std::size_t>(height) * (2 * width + 1) &&
+  const std::size_t fileLineBytes = 2 * static_cast<std::size_t>(width) + programLineEnd().size();
+  return bytes.size() == static_cast<std::size_t>(height) * fileLineBytes &&
          view.find('?') == std::string::npos && view.size() == height * lineBytes &&
          view.compare(0, 3, "⬛") == 0 && view.compare(3, 3, "⬛") != 0;
 }
@@ -189,8 +192,8 @@ TEST(HardPlaces, AClosedErrorStreamLeavesBothFilesExactlyTheirMaze) {
 }
 
 TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
-  if (underAddressSanitizer) {
-    GTEST_SKIP() << "AddressSanitizer needs more address space than any such limit allows";
+  if (underAddressSanitizer || programUnderTest().size() > 1) {
+    GTEST_SKIP() << "AddressSanitizer and wine need more address space than such a limit allows";
   }
   struct Case {
     int side;
@@ -221,6 +224,25 @@ TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
       EXPECT_EQ(refused, std::string(c.expected) == "refused");
     }
   }
+}
+
+TEST(JapaneseConsole, GetsTheDialogueAndTheMazeInCodePage932) {
+  TempDir dir;
+  Surroundings japanese;
+  japanese.japanese = true;
+  const MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), japanese);
+  EXPECT_EQ(run.status, 0);
+  auto shiftJis = [](DialogueText text) { return dialogueText(text, ConsoleEncoding::ShiftJis); };
+  // The console shows exactly what Ans.txt holds, line ends and all.
+  std::string answer = readFile("Ans.txt");
+  for (std::size_t at; (at = answer.find("\r\n")) != std::string::npos;) {
+    answer.replace(at, 2, "\n");
+  }
+  EXPECT_EQ(run.err,
+            joined({shiftJis(DialogueText::WidthPrompt), shiftJis(DialogueText::HeightPrompt),
+                    "7,7\n", answer, shiftJis(DialogueText::RepeatQuestion),
+                    shiftJis(DialogueText::StartOverQuestion)}));
+  EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 7, 7));
 }
 
 }  // namespace

@@ -291,4 +291,25 @@ INSTANTIATE_TEST_SUITE_P(SizesAndStarts, GenerateMaze, testing::ValuesIn(mazeCas
                                   std::to_string(c.startY);
                          });
 
+TEST(GenerateMaze, CarvesTheSameMazeOnEveryPlatform) {
+  // The first maze of a run from start room (7, 3), as every build must carve it.
+  GridPair grids(15, 9);
+  rand15State = 1;
+  generateMaze(7, 3, grids.maze);
+  // clang-format off
+  const std::vector<std::string> expected = {
+      "#.#############",
+      "#...#.........#",
+      "#.#.#.###.###.#",
+      "#.#.#.#.#.#...#",
+      "#.#.#.#.###.#.#",
+      "#.#.#.#.#...#.#",
+      "#.###.#.#.###.#",
+      "#.....#...#...#",
+      "#############.#",
+  };
+  // clang-format on
+  EXPECT_EQ(pictureOf(grids.maze), expected);
+}
+
 }  // namespace

@@ -1,14 +1,14 @@
 #include "dialogue/maze_text.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "maze/generator.h"
 #include "platform/console_encoding.h"
+#include "platform/output_file.h"
 #include "solver/solver.h"
 #include "test_support.h"
 
@@ -31,32 +31,32 @@ const std::vector<std::string> smallPicture = {
     "#####*#",
 };
 
-const std::string smallMazeFile =
+const std::string smallMazeFile = withPlatformLineEnds(
     W O W W W W W "\n"
     W O O O O O W "\n"
     W W W O W W W "\n"
     W O W O O O W "\n"
     W O W W W O W "\n"
     W O O O O O W "\n"
-    W W W W W O W "\n";
+    W W W W W O W "\n");
 
-const std::string smallAnswerFile =
+const std::string smallAnswerFile = withPlatformLineEnds(
     W R W W W W W "\n"
     W R R R O O W "\n"
     W W W R W W W "\n"
     W O W R R R W "\n"
     W O W W W R W "\n"
     W O O O O R W "\n"
-    W W W W W R W "\n";
+    W W W W W R W "\n");
 
-const std::string smallAnswerUtf8 =
+const std::string smallAnswerUtf8 = withPlatformLineEnds(
     "⬛・⬛⬛⬛⬛⬛\n"
     "⬛・・・　　⬛\n"
     "⬛⬛⬛・⬛⬛⬛\n"
     "⬛　⬛・・・⬛\n"
     "⬛　⬛⬛⬛・⬛\n"
     "⬛　　　　・⬛\n"
-    "⬛⬛⬛⬛⬛・⬛\n";
+    "⬛⬛⬛⬛⬛・⬛\n");
 // clang-format on
 
 void drawSmallMaze(GridPair& grids) {
@@ -73,10 +73,10 @@ TEST(RenderMaze, WritesBothFilesAndTheConsoleByteForByte) {
   for (const Case& c : {Case{ConsoleEncoding::Utf8, smallAnswerUtf8},
                         Case{ConsoleEncoding::ShiftJis, smallAnswerFile}}) {
     TempDir dir;
-    setConsoleEncoding(c.encoding);
     GridPair grids(7, 7);
     drawSmallMaze(grids);
-    const std::string console = captureConsole([&] { renderMaze(grids.maze, grids.answer); });
+    const std::string console =
+        captureConsole([&] { renderMaze(grids.maze, grids.answer, c.encoding); });
     EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
     EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
     EXPECT_EQ(console, c.console);
@@ -104,11 +104,12 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   setConsoleEncoding(ConsoleEncoding::Utf8);
   GridPair grids(7, 7);
   drawSmallMaze(grids);
-  ASSERT_EQ(mkdir("Ans.txt", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("Ans.txt"));
   writeFile("Maze.txt", "an earlier maze\n");
-  EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), "Can not Open \n");
+  EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }),
+            withPlatformLineEnds("Can not Open \n"));
   EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
-  ASSERT_EQ(rmdir("Ans.txt"), 0);
+  ASSERT_TRUE(std::filesystem::remove("Ans.txt"));
   EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), smallAnswerUtf8);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
@@ -122,7 +123,7 @@ std::string plainText(const GridPair& grids, bool withRoute) {
       const bool route = withRoute && grids.answer[x][y] == OnPath;
       text += grids.maze[x][y] == Wall ? W : route ? R : O;
     }
-    text += '\n';
+    text += textLineEnd;
   }
   return text;
 }

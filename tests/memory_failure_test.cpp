@@ -67,18 +67,19 @@ TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestion
     if (!failed) {
       break;
     }
-    if (console.find(outOfMemory) == std::string::npos) {
-      // A failure the program has a way around (the random source's, say): a whole pass.
-      EXPECT_EQ(status, 0);
-      EXPECT_NE(readFile("Maze.txt"), "an earlier maze\n");
+    if (console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
+      // A failure the program has a way around: the random source's, whose fallback makes a
+      // whole pass, or the input stream's own, which reads as an unreadable number.
+      EXPECT_TRUE(status == 0 || status == 1) << status;
       continue;
     }
     // Refused, whether the grids or anything later could not be had: the message and the
     // size questions again, which read the two answers as a size.
     ++refusals;
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(console, joined({askSize, "101,101\n", outOfMemory, askSize, "0,0\n", sizeRule,
-                               askSize.substr(0, askSize.size() / 2), "\n"}));
+    EXPECT_EQ(console, withPlatformLineEnds(
+                           joined({askSize, "101,101\n", outOfMemory, askSize, "0,0\n", sizeRule,
+                                   askSize.substr(0, askSize.size() / 2), "\n"})));
     EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
     EXPECT_EQ(readFile("Ans.txt"), "an earlier answer\n");
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -16,12 +17,70 @@ const std::string wallGlyph = "⬛";
 const std::string openGlyph = "　";
 const std::string routeGlyph = "・";
 
+// Takes text the program wrote; returns it with "\n" for each of its line ends, failing the
+// test at any other line end.
+std::string withNewlines(const std::string& text) {
+  const std::string& lineEnd = programLineEnd();
+  if (lineEnd == "\n") {
+    return text;
+  }
+  std::string converted;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, lineEnd.size(), lineEnd) == 0) {
+      converted += '\n';
+      at += lineEnd.size() - 1;
+      continue;
+    }
+    if (text[at] == '\n') {
+      ADD_FAILURE() << "a bare line feed at byte " << at << " of \"" << text.substr(0, 80) << "\"";
+    }
+    converted += text[at];
+  }
+  return converted;
+}
+
+// Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the
+// ja_JP.UTF-8 from which wine takes code page 932. Made by localedef beside the built program
+// the first time, and kept.
+std::string japaneseLocales() {
+  const std::string path = std::filesystem::path(MAZE_BINARY).parent_path() / "test-locales";
+  const std::string quiet = " >/dev/null 2>&1";
+  for (const char* charmap : {"SHIFT_JIS", "UTF-8"}) {
+    const std::string name = std::string("ja_JP.") + (charmap[0] == 'S' ? "SJIS" : "UTF-8");
+    if (!std::filesystem::exists(path + "/" + name + "/LC_CTYPE")) {
+      std::filesystem::create_directories(path);
+      // -c: Shift_JIS is not ASCII-compatible at 0x5C and 0x7E, which localedef warns of.
+      const std::string command =
+          "localedef -c -i ja_JP -f " + std::string(charmap) + " '" + path + "/" + name + "'";
+      if (std::system((command + quiet).c_str()) == -1 ||
+          !std::filesystem::exists(path + "/" + name + "/LC_CTYPE")) {
+        ADD_FAILURE() << "could not make the locale: " << command;
+      }
+    }
+  }
+  return path;
+}
+
 }  // namespace
+
+std::vector<std::string> programUnderTest() {
+  const char* windowsProgram = std::getenv("MAZE_WINDOWS_PROGRAM");
+  if (windowsProgram != nullptr && *windowsProgram != '\0') {
+    return {"wine", windowsProgram};
+  }
+  return {MAZE_BINARY};
+}
+
+const std::string& programLineEnd() {
+  static const std::string lineEnd = programUnderTest().size() > 1 ? "\r\n" : "\n";
+  return lineEnd;
+}
 
 MazeRun runMaze(const std::string& input, const std::string& directory,
                 const Surroundings& surroundings) {
   const std::string io = directory + ".io";
   writeFile(io + ".in", input);
+  const std::string locales = surroundings.japanese ? japaneseLocales() : "";
   const pid_t child = fork();
   if (child == 0) {
     const int in = open((io + ".in").c_str(), O_RDONLY);
@@ -44,8 +103,23 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
       _exit(126);
     }
     setenv("LC_ALL", "C.UTF-8", 1);
+    if (surroundings.japanese) {
+      setenv("LOCPATH", locales.c_str(), 1);
+      if (programLineEnd() == "\n") {
+        setenv("LC_ALL", "ja_JP.SJIS", 1);
+      } else {
+        unsetenv("LC_ALL");
+        setenv("LANG", "ja_JP.UTF-8", 1);
+      }
+    }
     alarm(60);  // Ends a run that would otherwise never end.
-    execl(MAZE_BINARY, "maze", static_cast<char*>(nullptr));
+    std::vector<std::string> command = programUnderTest();
+    std::vector<char*> argv;
+    for (std::string& word : command) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -53,7 +127,7 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
   MazeRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = readFile(io + ".out");
-  run.err = readFile(io + ".err");
+  run.err = withNewlines(readFile(io + ".err"));
   for (const char* suffix : {".in", ".out", ".err"}) {
     unlink((io + suffix).c_str());
   }
@@ -110,7 +184,8 @@ std::vector<std::string> expectDialogue(const std::string& err, const std::vecto
   return mazes;
 }
 
-std::string consoleViewOf(const std::string& fileBytes) {
+std::string consoleViewOf(const std::string& programBytes) {
+  const std::string fileBytes = withNewlines(programBytes);
   std::string view;
   for (std::size_t i = 0; i < fileBytes.size();) {
     if (fileBytes[i] == '\n') {

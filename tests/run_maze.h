@@ -8,14 +8,22 @@
 struct MazeRun {
   int status = -1;  // Exit status, or -1 when it did not exit normally.
   std::string out;  // Standard output.
-  std::string err;  // The error stream: the whole dialogue.
+  std::string err;  // The error stream, the whole dialogue, with "\n" for each line end.
 };
 
 // How the shell around the program differs from the usual one.
 struct Surroundings {
   std::uint64_t addressSpaceLimit = 0;  // As `ulimit -v`, in bytes; 0 for none.
   bool errorStreamClosed = false;       // As `2>&-`.
+  bool japanese = false;  // A Japanese locale: Shift_JIS, or code page 932 under wine.
 };
+
+// The program under test is build/maze, or, when MAZE_WINDOWS_PROGRAM names a maze.exe, that
+// program under wine. Takes nothing; returns its command line.
+std::vector<std::string> programUnderTest();
+
+// Takes nothing; returns the line end of the program under test: "\r\n" on Windows.
+const std::string& programLineEnd();
 
 // Takes the program's standard input, a directory and the surroundings; runs the built maze
 // there under a UTF-8 locale, killing it if it outlives a generous deadline, and returns what
@@ -36,5 +44,6 @@ Expect maze(int width, int height);
 // maze made of UTF-8 glyphs with walls all round but for its openings. Returns the mazes.
 std::vector<std::string> expectDialogue(const std::string& err, const std::vector<Expect>& pieces);
 
-// Takes a file in code page 932; returns its text with the console's UTF-8 glyphs.
+// Takes a file the program wrote in code page 932; returns its text with the console's UTF-8
+// glyphs and "\n" line ends, and fails the test where a line end is not the program's.
 std::string consoleViewOf(const std::string& fileBytes);

@@ -25,6 +25,15 @@ const std::string repeatLines[] = {"もう一度作成し直す場合は1を入�
 const std::string startOverLines[] = {"サイズから作り直す場合は1を入力してください:",
                                       "終了する場合は1以外の数字を入力してください:"};
 
+// Returns the program under test as a shell command line.
+std::string commandLine() {
+  std::string line;
+  for (const std::string& word : programUnderTest()) {
+    line += (line.empty() ? "'" : " '") + word + "'";
+  }
+  return line;
+}
+
 struct Command {
   int status;
   std::string out;
@@ -80,7 +89,7 @@ class Terminal {
       : socket_("maze-test-" + std::to_string(getpid())) {
     const Command session =
         tmux({"new-session", "-d", "-x", "100", "-y", "40",
-              "cd '" + directory + "' && '" MAZE_BINARY "'; echo \"EXIT:$?\"; sleep 600"});
+              "cd '" + directory + "' && " + commandLine() + "; echo \"EXIT:$?\"; sleep 600"});
     started_ = session.status == 0;
     if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";

@@ -1,14 +1,21 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include "platform/output_file.h"
 
 GridPair::GridPair(std::int32_t width, std::int32_t height) {
   mazeWidth = width;
@@ -45,11 +52,19 @@ std::vector<std::string> pictureOf(MazeGrid grid) {
 }
 
 TempDir::TempDir() : previous_(std::filesystem::current_path().string()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "maze-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary directory";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("maze-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate.string();
+    }
   }
-  path_ = pattern;
+  if (path_.empty()) {
+    ADD_FAILURE() << "cannot make a temporary directory";
+    return;
+  }
   std::filesystem::current_path(path_);
 }
 
@@ -103,6 +118,18 @@ std::string captureConsole(const std::function<void()>& body) {
   }
   std::fclose(sink);
   return text;
+}
+
+std::string withPlatformLineEnds(const std::string& text) {
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\n') {
+      converted += textLineEnd;
+    } else {
+      converted += c;
+    }
+  }
+  return converted;
 }
 
 std::string joined(std::initializer_list<std::string_view> pieces) {

@@ -57,6 +57,9 @@ class TempDir {
 // A sanitizer report raised meanwhile still goes to the real error stream, the test's log.
 std::string captureConsole(const std::function<void()>& body);
 
+// Takes text with "\n" line ends; returns it with the platform's text line end instead.
+std::string withPlatformLineEnds(const std::string& text);
+
 // Takes pieces of text; returns them one after the other.
 std::string joined(std::initializer_list<std::string_view> pieces);
 

@@ -1,0 +1,98 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/console_encoding.h"
+#include "platform/windows_console.h"
+
+namespace {
+
+// Takes text in the console's encoding; writes it to the console window as UTF-16, which shows
+// right whatever code page the console is set to, and leaves that code page alone.
+void writeToConsoleWindow(const char* text, std::size_t length) {
+  const UINT codePage = consoleEncoding() == ConsoleEncoding::ShiftJis ? 932 : CP_UTF8;
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  // Pieces end at a line end, so no character is cut in two; a long line goes in one piece.
+  constexpr std::size_t pieceBytes = 1U << 16U;
+  std::vector<wchar_t> wide;
+  for (std::size_t at = 0; at < length;) {
+    std::size_t end = std::min(length, at + pieceBytes);
+    if (end < length) {
+      const char* lineEnd = static_cast<const char*>(std::memchr(text + end, '\n', length - end));
+      end = lineEnd != nullptr ? static_cast<std::size_t>(lineEnd - text) + 1 : length;
+    }
+    const int bytes = static_cast<int>(end - at);
+    const int characters = MultiByteToWideChar(codePage, 0, text + at, bytes, nullptr, 0);
+    wide.resize(static_cast<std::size_t>(characters));
+    MultiByteToWideChar(codePage, 0, text + at, bytes, wide.data(), characters);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(characters), &written, nullptr);
+    at = end;
+  }
+}
+
+// Takes text; writes it to the redirected error stream in binary mode with each line end made
+// CR LF, as Windows text has it. The maze text comes with CR LF already.
+void writeRedirected(const char* text, std::size_t length) {
+  static const bool binary = _setmode(_fileno(stderr), _O_BINARY) != -1;
+  static_cast<void>(binary);
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r')) {
+      std::fwrite(text + from, 1, at - from, stderr);
+      std::fwrite("\r\n", 1, 2, stderr);
+      from = at + 1;
+    }
+  }
+  std::fwrite(text + from, 1, length - from, stderr);
+}
+
+}  // namespace
+
+void clearConsole() {
+  if (!errorStreamIsConsole()) {
+    return;
+  }
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  GetConsoleMode(console, &mode);
+  // The same escape sequences as elsewhere, which also clear the scrollback; the console's
+  // mode is put back as it was.
+  if (SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+    DWORD written = 0;
+    const wchar_t clear[] = L"\x1b[H\x1b[2J\x1b[3J";
+    WriteConsoleW(console, clear, static_cast<DWORD>(std::wcslen(clear)), &written, nullptr);
+    SetConsoleMode(console, mode);
+    return;
+  }
+  // An older console: blank its whole buffer and put the cursor at the top left.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(console, &info) == 0) {
+    return;
+  }
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  const COORD origin{0, 0};
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(console, L' ', cells, origin, &done);
+  FillConsoleOutputAttribute(console, info.wAttributes, cells, origin, &done);
+  SetConsoleCursorPosition(console, origin);
+}
+
+void writeConsole(const char* text, std::size_t length) {
+  if (errorStreamIsConsole()) {
+    writeToConsoleWindow(text, length);
+  } else {
+    writeRedirected(text, length);
+  }
+}
+
+void writeConsole(const char* text) {
+  writeConsole(text, std::strlen(text));
+}
