@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -114,11 +115,9 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
     }
     alarm(60);  // Ends a run that would otherwise never end.
     std::vector<std::string> command = programUnderTest();
-    std::vector<char*> argv;
-    for (std::string& word : command) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv(command.size() + 1, nullptr);
+    std::transform(command.begin(), command.end(), argv.begin(),
+                   [](std::string& word) { return word.data(); });
     execvp(argv[0], argv.data());
     _exit(127);
   }
