@@ -245,4 +245,30 @@ TEST(JapaneseConsole, GetsTheDialogueAndTheMazeInCodePage932) {
   EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 7, 7));
 }
 
+TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // How it starts.
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: maze [--help | --version]\n", ""},
+      {{"--version"}, 0, "maze " MAZE_VERSION "\n", ""},
+      {{"-x"}, 2, "", "maze: unknown argument '-x'; see 'maze --help'\n"},
+      {{"--help", "7"}, 2, "", "maze: unknown argument '7'; see 'maze --help'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = c.arguments;
+    const MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), surroundings);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.compare(0, c.out.size(), c.out), 0) << run.out;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(readFile("Maze.txt"), "<missing>") << "no dialogue ran";
+  }
+}
+
 }  // namespace

@@ -44,19 +44,19 @@ std::string withNewlines(const std::string& text) {
 // ja_JP.UTF-8 from which wine takes code page 932. Made by localedef beside the built program
 // the first time, and kept.
 std::string japaneseLocales() {
-  const std::string path = std::filesystem::path(MAZE_BINARY).parent_path() / "test-locales";
-  const std::string quiet = " >/dev/null 2>&1";
-  for (const char* charmap : {"SHIFT_JIS", "UTF-8"}) {
-    const std::string name = std::string("ja_JP.") + (charmap[0] == 'S' ? "SJIS" : "UTF-8");
-    if (!std::filesystem::exists(path + "/" + name + "/LC_CTYPE")) {
-      std::filesystem::create_directories(path);
-      // -c: Shift_JIS is not ASCII-compatible at 0x5C and 0x7E, which localedef warns of.
-      const std::string command =
-          "localedef -c -i ja_JP -f " + std::string(charmap) + " '" + path + "/" + name + "'";
-      if (std::system((command + quiet).c_str()) == -1 ||
-          !std::filesystem::exists(path + "/" + name + "/LC_CTYPE")) {
-        ADD_FAILURE() << "could not make the locale: " << command;
-      }
+  std::string path = std::filesystem::path(MAZE_BINARY).parent_path() / "test-locales";
+  for (const auto& [charmap, name] :
+       {std::pair{"SHIFT_JIS", "ja_JP.SJIS"}, std::pair{"UTF-8", "ja_JP.UTF-8"}}) {
+    const std::string locale = joined({path, "/", name});
+    if (std::filesystem::exists(locale + "/LC_CTYPE")) {
+      continue;
+    }
+    std::filesystem::create_directories(path);
+    // -c: Shift_JIS is not ASCII-compatible at 0x5C and 0x7E, which localedef warns of.
+    const std::string command = joined({"localedef -c -i ja_JP -f ", charmap, " '", locale, "'"});
+    if (std::system(joined({command, " >/dev/null 2>&1"}).c_str()) == -1 ||
+        !std::filesystem::exists(locale + "/LC_CTYPE")) {
+      ADD_FAILURE() << "could not make the locale: " << command;
     }
   }
   return path;
@@ -115,6 +115,7 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
     }
     alarm(60);  // Ends a run that would otherwise never end.
     std::vector<std::string> command = programUnderTest();
+    command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());
     std::vector<char*> argv(command.size() + 1, nullptr);
     std::transform(command.begin(), command.end(), argv.begin(),
                    [](std::string& word) { return word.data(); });
@@ -125,7 +126,7 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
   waitpid(child, &status, 0);
   MazeRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(io + ".out");
+  run.out = withNewlines(readFile(io + ".out"));
   run.err = withNewlines(readFile(io + ".err"));
   for (const char* suffix : {".in", ".out", ".err"}) {
     unlink((io + suffix).c_str());

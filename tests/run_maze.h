@@ -7,7 +7,7 @@
 // What one run of the built program did.
 struct MazeRun {
   int status = -1;  // Exit status, or -1 when it did not exit normally.
-  std::string out;  // Standard output.
+  std::string out;  // Standard output, with "\n" for each line end.
   std::string err;  // The error stream, the whole dialogue, with "\n" for each line end.
 };
 
@@ -15,7 +15,8 @@ struct MazeRun {
 struct Surroundings {
   std::uint64_t addressSpaceLimit = 0;  // As `ulimit -v`, in bytes; 0 for none.
   bool errorStreamClosed = false;       // As `2>&-`.
-  bool japanese = false;  // A Japanese locale: Shift_JIS, or code page 932 under wine.
+  bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
+  std::vector<std::string> arguments;  // After the program's name.
 };
 
 // The program under test is build/maze, or, when MAZE_WINDOWS_PROGRAM names a maze.exe, that
@@ -46,4 +47,4 @@ std::vector<std::string> expectDialogue(const std::string& err, const std::vecto
 
 // Takes a file the program wrote in code page 932; returns its text with the console's UTF-8
 // glyphs and "\n" line ends, and fails the test where a line end is not the program's.
-std::string consoleViewOf(const std::string& fileBytes);
+std::string consoleViewOf(const std::string& programBytes);

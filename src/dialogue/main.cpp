@@ -1,9 +1,13 @@
 #include <iostream>
 
+#include "dialogue/arguments.h"
 #include "dialogue/dialogue.h"
 #include "platform/standard_streams.h"
 
-int main() {
+int main(int argc, char** argv) {
   ensureStandardStreams();
+  if (const std::optional<int> status = answerArguments(argc, argv)) {
+    return *status;
+  }
   return runDialogue(std::cin);
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <optional>
+
+// Takes main's arguments; answers --help and --version on standard output, and any other
+// argument with a one-line error on the error stream. Returns the exit status when it has
+// answered (0, or 2 for an unknown argument), nothing when there were no arguments and the
+// dialogue is to run.
+std::optional<int> answerArguments(int argc, const char* const* argv);
