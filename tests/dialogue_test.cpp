@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "dialogue/texts.h"
+#include "expected_texts.h"
 #include "platform/console_encoding.h"
 #include "run_maze.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string widthPrompt = "横幅は（7以上の奇数のみ）：";
-const std::string heightPrompt = "縦幅は（7以上の奇数のみ）：";
-const std::string sizeRule = "7以上の奇数を入力してください\n";
-const std::string repeatQuestion =
-    "もう一度作成し直す場合は1を入力してください\n終了する場合は1以外の数字を入力してください:";
-const std::string startOverQuestion =
-    "サイズから作り直す場合は1を入力してください:\n終了する場合は1以外の数字を入力してください:";
-const std::string outOfMemory = "メモリが不足しています。もっと小さいサイズを入力してください\n";
 
 const Expect askSize = text(widthPrompt + heightPrompt);
 const Expect askWidth = text(widthPrompt);

@@ -203,7 +203,7 @@ TEST_P(GenerateMaze, SameStartAndSequenceGiveTheSameMaze) {
   EXPECT_EQ(rand15State, after);
 }
 
-// Takes a start room and a grid; carves into it step by step as the carving is described,
+// Takes a start room and a grid; carves into it the plain way, step by step,
 // with the list shuffled in place and the directions tried one by one: the generator must
 // carve exactly this.
 void carveStepByStep(std::int32_t startX, std::int32_t startY, MazeGrid grid) {
@@ -251,7 +251,7 @@ void carveStepByStep(std::int32_t startX, std::int32_t startY, MazeGrid grid) {
   grid[mazeWidth - 2][mazeHeight - 1] = 1;
 }
 
-TEST_P(GenerateMaze, CarvesAsTheStepsDescribe) {
+TEST_P(GenerateMaze, CarvesAsThePlainStepByStepCarving) {
   const MazeCase c = GetParam();
   GridPair reference(c.width, c.height);
   GridPair grids(c.width, c.height);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "expected_texts.h"
 #include "platform/console_encoding.h"
 #include "test_support.h"
 
@@ -44,9 +45,7 @@ void operator delete(void* block, std::size_t /*size*/) noexcept {
 
 namespace {
 
-const std::string askSize = "横幅は（7以上の奇数のみ）：縦幅は（7以上の奇数のみ）：";
-const std::string sizeRule = "7以上の奇数を入力してください\n";
-const std::string outOfMemory = "メモリが不足しています。もっと小さいサイズを入力してください\n";
+const std::string askSize = widthPrompt + heightPrompt;
 
 TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestions) {
   TempDir dir;
@@ -77,9 +76,8 @@ TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestion
     // size questions again, which read the two answers as a size.
     ++refusals;
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(console, withPlatformLineEnds(
-                           joined({askSize, "101,101\n", outOfMemory, askSize, "0,0\n", sizeRule,
-                                   askSize.substr(0, askSize.size() / 2), "\n"})));
+    EXPECT_EQ(console, withPlatformLineEnds(joined({askSize, "101,101\n", outOfMemory, askSize,
+                                                    "0,0\n", sizeRule, widthPrompt, "\n"})));
     EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
     EXPECT_EQ(readFile("Ans.txt"), "an earlier answer\n");
   }

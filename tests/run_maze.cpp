@@ -64,6 +64,22 @@ std::string japaneseLocales() {
 
 }  // namespace
 
+void execute(std::vector<std::string> command) {
+  std::vector<char*> argv(command.size() + 1, nullptr);
+  std::transform(command.begin(), command.end(), argv.begin(),
+                 [](std::string& word) { return word.data(); });
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::vector<std::string> programUnderTest() {
   const char* windowsProgram = std::getenv("MAZE_WINDOWS_PROGRAM");
   if (windowsProgram != nullptr && *windowsProgram != '\0') {
@@ -116,16 +132,10 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
     alarm(60);  // Ends a run that would otherwise never end.
     std::vector<std::string> command = programUnderTest();
     command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());
-    std::vector<char*> argv(command.size() + 1, nullptr);
-    std::transform(command.begin(), command.end(), argv.begin(),
-                   [](std::string& word) { return word.data(); });
-    execvp(argv[0], argv.data());
-    _exit(127);
+    execute(command);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
   MazeRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = exitStatusOf(child);
   run.out = withNewlines(readFile(io + ".out"));
   run.err = withNewlines(readFile(io + ".err"));
   for (const char* suffix : {".in", ".out", ".err"}) {

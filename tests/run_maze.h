@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,11 +21,19 @@ struct Surroundings {
   std::vector<std::string> arguments;  // After the program's name.
 };
 
+// Takes a command line; in a child process, replaces it with that command, found on PATH.
+// Never returns: exits with 127 when the command cannot be started.
+[[noreturn]] void execute(std::vector<std::string> command);
+
+// Takes a child process; waits for it to end. Returns its exit status, or -1 when it did not
+// exit normally.
+int exitStatusOf(pid_t child);
+
 // The program under test is build/maze, or, when MAZE_WINDOWS_PROGRAM names a maze.exe, that
-// program under wine. Takes nothing; returns its command line.
+// program under wine. Returns its command line.
 std::vector<std::string> programUnderTest();
 
-// Takes nothing; returns the line end of the program under test: "\r\n" on Windows.
+// Returns the line end of the program under test: "\r\n" on Windows.
 const std::string& programLineEnd();
 
 // Takes the program's standard input, a directory and the surroundings; runs the built maze

@@ -171,7 +171,7 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
   }
 }
 
-// The walk step by step as it is described, neighbours tried one by one: on any grid, maze or
+// The plain walk, step by step, neighbours tried one by one: on any grid, maze or
 // not, the route finder must mark exactly what this marks.
 std::set<Cell> walkedStepByStep(const GridPair& grids) {
   std::vector<std::vector<bool>> visited(mazeWidth, std::vector<bool>(mazeHeight, false));
@@ -217,7 +217,7 @@ std::set<Cell> walkedStepByStep(const GridPair& grids) {
   }
 }
 
-TEST(SolveMaze, WalksAsTheStepsDescribeOnAnyGrid) {
+TEST(SolveMaze, WalksAsThePlainWalkOnAnyGrid) {
   std::mt19937 random(20261218);
   for (int grid = 0; grid < 400; ++grid) {
     const std::int32_t width = 7 + 2 * static_cast<std::int32_t>(random() % 8);

@@ -13,13 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "expected_texts.h"
 #include "run_maze.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string widthPrompt = "横幅は（7以上の奇数のみ）：";
-const std::string heightPrompt = "縦幅は（7以上の奇数のみ）：";
 const std::string repeatLines[] = {"もう一度作成し直す場合は1を入力してください",
                                    "終了する場合は1以外の数字を入力してください:"};
 const std::string startOverLines[] = {"サイズから作り直す場合は1を入力してください:",
@@ -50,12 +49,8 @@ Command run(const std::vector<std::string>& argv) {
     dup2(pipeEnds[1], 1);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
-    std::vector<char*> args(argv.size() + 1, nullptr);
-    std::transform(argv.begin(), argv.end(), args.begin(),
-                   [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
     setenv("LC_ALL", "C.UTF-8", 1);
-    execvp(args[0], args.data());
-    _exit(127);
+    execute(argv);
   }
   close(pipeEnds[1]);
   Command result{-1, ""};
@@ -64,9 +59,7 @@ Command run(const std::vector<std::string>& argv) {
     result.out.append(block, static_cast<std::size_t>(n));
   }
   close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = exitStatusOf(child);
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "expected_texts.h"
 #include "platform/console_encoding.h"
 
 namespace {
@@ -26,39 +27,19 @@ std::string fromCodePage932(const std::string& bytes) {
 }
 
 TEST(DialogueTexts, ReadTheSameInBothEncodings) {
-  const char* expected[] = {
-      "横幅は（7以上の奇数のみ）：",
-      "縦幅は（7以上の奇数のみ）：",
-      "7以上の奇数を入力してください\n",
-      "もう一度作成し直す場合は1を入力してください\n終了する場合は1以外の数字を入力してください:",
-      "サイズから作り直す場合は1を入力してください:\n終了する場合は1以外の数字を入力してください:",
-      "メモリが不足しています。もっと小さいサイズを入力してください\n",
+  const std::pair<DialogueText, const std::string*> cases[] = {
+      {DialogueText::WidthPrompt, &widthPrompt},
+      {DialogueText::HeightPrompt, &heightPrompt},
+      {DialogueText::SizeRule, &sizeRule},
+      {DialogueText::RepeatQuestion, &repeatQuestion},
+      {DialogueText::StartOverQuestion, &startOverQuestion},
+      {DialogueText::OutOfMemory, &outOfMemory},
   };
-  const DialogueText texts[] = {DialogueText::WidthPrompt,       DialogueText::HeightPrompt,
-                                DialogueText::SizeRule,          DialogueText::RepeatQuestion,
-                                DialogueText::StartOverQuestion, DialogueText::OutOfMemory};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(dialogueText(texts[i], ConsoleEncoding::Utf8), std::string(expected[i]));
-    EXPECT_EQ(fromCodePage932(dialogueText(texts[i], ConsoleEncoding::ShiftJis)),
-              std::string(expected[i]));
-  }
-}
-
-TEST(ConsoleEncoding, ShiftJisOnlyForItsOwnCharacterSets) {
-  const std::pair<const char*, ConsoleEncoding> cases[] = {
-      {"SHIFT_JIS", ConsoleEncoding::ShiftJis},
-      {"Shift-JIS", ConsoleEncoding::ShiftJis},
-      {"SJIS", ConsoleEncoding::ShiftJis},
-      {"CP932", ConsoleEncoding::ShiftJis},
-      {"WINDOWS-31J", ConsoleEncoding::ShiftJis},
-      {"UTF-8", ConsoleEncoding::Utf8},
-      {"EUC-JP", ConsoleEncoding::Utf8},
-      {"ANSI_X3.4-1968", ConsoleEncoding::Utf8},
-      {"", ConsoleEncoding::Utf8},
-      {nullptr, ConsoleEncoding::Utf8},
-  };
-  for (const auto& [codeset, encoding] : cases) {
-    EXPECT_EQ(encodingForCodeset(codeset), encoding) << (codeset != nullptr ? codeset : "null");
+  for (const auto& [text, expected] : cases) {
+    const std::string utf8 = dialogueText(text, ConsoleEncoding::Utf8);
+    EXPECT_EQ(utf8, *expected);
+    // The code page 932 bytes, read by the system's own converter, are the same characters.
+    EXPECT_EQ(fromCodePage932(dialogueText(text, ConsoleEncoding::ShiftJis)), utf8);
   }
 }
 

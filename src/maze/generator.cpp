@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::uint32_t engineMax = 4294967295U;
+constexpr std::uint32_t engineMax = std::mt19937::max();
+static_assert(engineMax == 4294967295U);
 constexpr std::int32_t rand15Max = 32767;
 
 // Takes the number of positions m and the sequence's state; returns a draw accepted for m. A
@@ -51,6 +52,9 @@ constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j
 }
 
 constexpr int orderCount = 24;
+// A shuffle's three draws j1, j2, j3 take 2, 3 and 4 values: 24 combinations, which is also
+// the number of orders only by coincidence.
+constexpr int drawCombinations = 2 * 3 * 4;
 
 // The 24 orders the direction list can be in, and for each what a repetition of the carving
 // needs: the order a shuffle leaves behind and the first free direction. Worked out once, so
@@ -59,9 +63,9 @@ constexpr int orderCount = 24;
 struct OrderTables {
   DirectionList orders[orderCount]{};
   // At [order][j1 + 2 * j2 + 6 * j3]: the order a shuffle with those draws leaves behind.
-  std::uint8_t shuffled[orderCount][orderCount]{};
-  // At [order][free]: the first direction in the order whose bit, 1 << (direction - 1), is set
-  // in free; 0 when none is.
+  std::uint8_t shuffled[orderCount][drawCombinations]{};
+  // At [order][freeRooms]: the first direction in the order whose bit, 1 << (direction - 1),
+  // is set in freeRooms; 0 when none is.
   std::uint8_t firstFree[orderCount][16]{};
 };
 
@@ -78,6 +82,7 @@ constexpr OrderTables makeOrderTables() {
   for (std::int32_t a = 1; a <= 4; ++a) {
     for (std::int32_t b = 1; b <= 4; ++b) {
       for (std::int32_t c = 1; c <= 4; ++c) {
+        // The four codes add up to 1 + 2 + 3 + 4 = 10, so the last is what the others leave.
         const std::int32_t d = 10 - a - b - c;
         if (a != b && a != c && b != c && d >= 1 && d <= 4 && d != a && d != b && d != c) {
           tables.orders[count++] = DirectionList{a, b, c, d};
@@ -99,11 +104,13 @@ constexpr OrderTables makeOrderTables() {
         }
       }
     }
-    for (unsigned free = 0; free < 16; ++free) {
+    for (unsigned freeRooms = 0; freeRooms < 16; ++freeRooms) {
+      // From the last of the order to the first, each free direction overwriting the one
+      // before: what stands at the end is the first free one in the order.
       for (int k = 3; k >= 0; --k) {
         const std::int32_t direction = tables.orders[order][k];
-        if ((free >> (direction - 1) & 1U) != 0) {
-          tables.firstFree[order][free] = static_cast<std::uint8_t>(direction);
+        if ((freeRooms >> (direction - 1) & 1U) != 0) {
+          tables.firstFree[order][freeRooms] = static_cast<std::uint8_t>(direction);
         }
       }
     }

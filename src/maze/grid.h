@@ -22,5 +22,6 @@ extern std::int32_t mazeHeight;
 bool createGrids(std::initializer_list<MazeGrid*> grids);
 
 // Takes grids made by createGrids (null or half made is fine); releases for each x their column
-// blocks in the order given, then their pointer arrays, and sets every grid to null.
+// blocks in the order given, then their pointer arrays, and sets every grid to null. It walks
+// the current mazeWidth, so the size must not change between creating and releasing.
 void releaseGrids(std::initializer_list<MazeGrid*> grids);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// Takes nothing; clears the terminal and its scrollback when the error stream is one, and writes
+// Clears the terminal and its scrollback when the error stream is one, and writes
 // nothing when it is a pipe or a file. Errors are ignored.
 void clearConsole();
 

@@ -2,6 +2,6 @@
 
 #include "platform/console_encoding.h"
 
-// Takes nothing; returns the encoding the user's console expects, as the operating system
+// Returns the encoding the user's console expects, as the operating system
 // tells it. Leaves every process-wide setting as it found it.
 ConsoleEncoding detectConsoleEncoding();

@@ -13,7 +13,7 @@ inline std::int32_t nextRand15(std::uint32_t& state) {
   return static_cast<std::int32_t>((state / 65536U) % 32768U);
 }
 
-// Takes nothing; returns the next value of the sequence, 0 to 32767. Cannot fail.
+// Returns the next value of the sequence, 0 to 32767. Cannot fail.
 inline std::int32_t rand15() {
   return nextRand15(rand15State);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Takes nothing; makes sure standard input, output and error are open, putting the null device
+// Makes sure standard input, output and error are open, putting the null device
 // on any that is closed, so that no file the program opens later takes one of their places and
 // receives text meant for the console. Failures are ignored: there is nowhere to report them.
 void ensureStandardStreams();
