@@ -5,13 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "maze/position.h"
 #include "platform/console.h"
+#include "platform/cpu.h"
 #include "platform/output_file.h"
 
 namespace {
 
-// What a cell shows: a wall, an open cell, or an open cell on the route.
-enum Glyph : std::uint8_t { WallGlyph = 0, OpenGlyph = 1, RouteGlyph = 2 };
+// What a cell shows is numbered 0 for a wall, 1 for an open cell, 2 for an open cell on the
+// route.
 
 // Code page 932: black square, ideographic space, katakana middle dot.
 constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', '\x45'}};
@@ -27,6 +29,8 @@ constexpr char utf8Glyphs[3][4] = {
 // to about this size, so that they stay in the core's own cache while they are filled and
 // then written (measured: 64 lines of 10001 cells, 4.5 MB, took twice as long a cell as 16).
 constexpr std::size_t bandBytes = std::size_t{1} << 20U;
+// How many columns ahead the next pieces are asked for.
+constexpr std::size_t prefetchColumns = 8;
 // Past this many lines a band gains nothing, and a narrow maze would keep too many lines apart.
 constexpr std::size_t maxBandLines = 64;
 
@@ -81,19 +85,25 @@ bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, Band& band, std::FILE
       const std::size_t fileLine = 2 * columns + lineEnd;
       const std::size_t consoleLine = 3 * columns + lineEnd;
       for (std::size_t i = 0; i < columns; ++i) {
+        // Each column's piece is a load from memory that nothing predicts: asked for a few
+        // columns ahead, the loads overlap instead of waiting one after the other.
+        if (i + prefetchColumns < columns) {
+          prefetchForReading(mazeGrid[left + i + prefetchColumns] + top);
+          prefetchForReading(answerGrid[left + i + prefetchColumns] + top);
+        }
         const std::uint8_t* maze = mazeGrid[left + i] + top;
         const std::uint8_t* answer = answerGrid[left + i] + top;
         char* mazeAt = band.mazeText.data() + 2 * i;
         char* answerAt = band.answerText.data() + 2 * i;
+        char* consoleAt = utf8Console ? band.consoleText.data() + 3 * i : nullptr;
         for (std::size_t line = 0; line < lines; ++line) {
-          const Glyph glyph = maze[line] == Wall       ? WallGlyph
-                              : answer[line] == OnPath ? RouteGlyph
-                                                       : OpenGlyph;
-          std::memcpy(mazeAt + line * fileLine,
-                      fileGlyphs[glyph == WallGlyph ? WallGlyph : OpenGlyph], 2);
+          // Worked out without a branch, which the maze's walls would make unpredictable.
+          const unsigned open = bit(maze[line] != Wall);
+          const unsigned glyph = open + (open & bit(answer[line] == OnPath));
+          std::memcpy(mazeAt + line * fileLine, fileGlyphs[open], 2);
           std::memcpy(answerAt + line * fileLine, fileGlyphs[glyph], 2);
           if (utf8Console) {
-            std::memcpy(band.consoleText.data() + 3 * i + line * consoleLine, utf8Glyphs[glyph], 4);
+            std::memcpy(consoleAt + line * consoleLine, utf8Glyphs[glyph], 4);
           }
         }
       }

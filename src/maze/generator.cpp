@@ -153,6 +153,29 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   for (std::int32_t x = 0; x <= lastX; ++x) {
     std::memset(mazeGrid[x], Wall, static_cast<std::size_t>(mazeHeight));
   }
+  // Which rooms are open, a bit each, with a border of rooms that count as open all round:
+  // the room two cells away is free exactly when its bit is clear, in range or not. A bit a
+  // room is a 32nd of the grid, small enough to stay in the cache, so that the tests on the
+  // way forward wait for no memory; the grid itself is only written.
+  const auto roomColumns = static_cast<std::size_t>(lastX / 2);
+  const auto roomLines = static_cast<std::size_t>(lastY / 2);
+  const std::size_t stride = roomLines + 2;  // Bits from one column of rooms to the next.
+  const std::size_t roomBits = (roomColumns + 2) * stride;
+  const std::unique_ptr<std::uint64_t[]> openRooms(new std::uint64_t[roomBits / 64 + 1]());
+  auto markOpen = [&openRooms](std::size_t room) {
+    openRooms[room / 64] |= std::uint64_t{1} << (room % 64);
+  };
+  auto isFree = [&openRooms](std::size_t room) {
+    return bit(((openRooms[room / 64] >> (room % 64)) & 1U) == 0);
+  };
+  for (std::size_t line = 0; line < stride; ++line) {
+    markOpen(line);
+    markOpen((roomColumns + 1) * stride + line);
+  }
+  for (std::size_t column = 1; column <= roomColumns; ++column) {
+    markOpen(column * stride);
+    markOpen(column * stride + roomLines + 1);
+  }
   // The carving stack is kept as the path through the maze from the start room to the current
   // room: a byte for each move along it, its direction in the low bits and `onStack` set
   // while the room it reaches is still on the stack. Rooms taken back but still on the way to
@@ -161,36 +184,33 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   // path is never longer than there are rooms, so one block of that size serves, untouched
   // until used.
   constexpr std::uint8_t onStack = 8;
-  const std::unique_ptr<std::uint8_t[]> path(
-      new std::uint8_t[static_cast<std::size_t>(lastX / 2) * static_cast<std::size_t>(lastY / 2)]);
+  const std::unique_ptr<std::uint8_t[]> path(new std::uint8_t[roomColumns * roomLines]);
   std::uint8_t* pathEnd = path.get();
   bool startOnStack = true;
-  // Half a move, by direction code.
+  // Half a move, and a whole move's step in the room bits, by direction code.
   static constexpr std::int32_t halfX[5] = {0, 0, 0, 1, -1};
   static constexpr std::int32_t halfY[5] = {0, -1, 1, 0, 0};
+  const std::ptrdiff_t roomStep[5] = {0, -1, 1, static_cast<std::ptrdiff_t>(stride),
+                                      -static_cast<std::ptrdiff_t>(stride)};
   std::uint32_t state = rand15State;
   std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
   std::int32_t x = startX;
   std::int32_t y = startY;
+  std::size_t room =
+      static_cast<std::size_t>(x / 2 + 1) * stride + static_cast<std::size_t>(y / 2 + 1);
   mazeGrid[x][y] = Passage;
+  markOpen(room);
   for (;;) {
-    // Drawn in this order, as the shuffle's steps draw them.
+    // Drawn in this order, as the shuffle's steps draw them. This chain does not depend on
+    // the maze, so the processor works on it while it waits for the tests below.
     const std::int32_t j1 = drawPosition<1>(state);
     const std::int32_t j2 = drawPosition<2>(state);
     const std::int32_t j3 = drawPosition<3>(state);
     order = orderTables.shuffled[order][j1 + 2 * j2 + 6 * j3];
 
-    // Which rooms two cells away are in range and free. A room out of range is looked up as
-    // the current room instead, which is open and so never free: no test needs a branch.
-    const std::uint8_t* column = mazeGrid[x];
-    const std::int32_t upY = y - 2 >= 0 ? y - 2 : y;
-    const std::int32_t downY = y + 2 <= lastY ? y + 2 : y;
-    const std::int32_t rightX = x + 2 <= lastX ? x + 2 : x;
-    const std::int32_t leftX = x - 2 >= 0 ? x - 2 : x;
-    const unsigned freeRooms = bit(column[upY] != Passage) << (Up - 1) |
-                               bit(column[downY] != Passage) << (Down - 1) |
-                               bit(mazeGrid[rightX][y] != Passage) << (Right - 1) |
-                               bit(mazeGrid[leftX][y] != Passage) << (Left - 1);
+    const unsigned freeRooms = isFree(room - 1) << (Up - 1) | isFree(room + 1) << (Down - 1) |
+                               isFree(room + stride) << (Right - 1) |
+                               isFree(room - stride) << (Left - 1);
     const std::uint8_t direction = orderTables.firstFree[order][freeRooms];
     if (direction != 0) {
       const std::int32_t linkX = x + halfX[direction];
@@ -199,6 +219,8 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
       x = linkX + halfX[direction];
       y = linkY + halfY[direction];
       mazeGrid[x][y] = Passage;
+      room += roomStep[direction];
+      markOpen(room);
       *pathEnd++ = direction | onStack;
       continue;
     }
@@ -207,6 +229,7 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
       --pathEnd;
       x -= 2 * halfX[*pathEnd];
       y -= 2 * halfY[*pathEnd];
+      room -= roomStep[*pathEnd];
     }
     if (pathEnd != path.get()) {
       pathEnd[-1] &= ~onStack;

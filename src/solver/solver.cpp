@@ -5,7 +5,7 @@
 #include <new>
 
 #include "maze/position.h"
-#include "platform/bits.h"
+#include "platform/cpu.h"
 
 namespace {
 
