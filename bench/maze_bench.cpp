@@ -10,30 +10,18 @@
 #include <string>
 
 #include "dialogue/maze_text.h"
+#include "grid_pair.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
 #include "solver/solver.h"
 
 namespace {
 
-// The grids of one size with a solved maze in them, the way a pass leaves them.
-struct SolvedMaze {
-  explicit SolvedMaze(std::int32_t side) {
-    mazeWidth = side;
-    mazeHeight = side;
-    if (!createGrids({&maze, &answer})) {
-      std::abort();
-    }
-    generateMaze(pickOddIndex(true), pickOddIndex(false), maze);
-    solveMaze(maze, answer);
-  }
-  ~SolvedMaze() { releaseGrids({&maze, &answer}); }
-  SolvedMaze(const SolvedMaze&) = delete;
-  SolvedMaze& operator=(const SolvedMaze&) = delete;
-
-  MazeGrid maze = nullptr;
-  MazeGrid answer = nullptr;
-};
+// Takes a maze grid and an answer grid; fills them with a solved maze, as a pass leaves them.
+void solveNewMaze(MazeGrid maze, MazeGrid answer) {
+  generateMaze(pickOddIndex(true), pickOddIndex(false), maze);
+  solveMaze(maze, answer);
+}
 
 // Takes the state after its loop and when the loop began; reports wall nanoseconds per cell.
 void reportPerCell(benchmark::State& state, std::chrono::steady_clock::time_point began) {
@@ -44,7 +32,9 @@ void reportPerCell(benchmark::State& state, std::chrono::steady_clock::time_poin
 }
 
 void generate(benchmark::State& state) {
-  SolvedMaze grids(static_cast<std::int32_t>(state.range(0)));
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  GridPair grids(side, side);
+  solveNewMaze(grids.maze, grids.answer);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
@@ -54,7 +44,9 @@ void generate(benchmark::State& state) {
 }
 
 void solve(benchmark::State& state) {
-  SolvedMaze grids(static_cast<std::int32_t>(state.range(0)));
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  GridPair grids(side, side);
+  solveNewMaze(grids.maze, grids.answer);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     solveMaze(grids.maze, grids.answer);
@@ -65,7 +57,9 @@ void solve(benchmark::State& state) {
 
 // Both files go to a temporary directory and the console to /dev/null, as in a piped run.
 void render(benchmark::State& state) {
-  SolvedMaze grids(static_cast<std::int32_t>(state.range(0)));
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  GridPair grids(side, side);
+  solveNewMaze(grids.maze, grids.answer);
   const std::filesystem::path previous = std::filesystem::current_path();
   std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {

@@ -17,18 +17,6 @@
 
 #include "platform/output_file.h"
 
-GridPair::GridPair(std::int32_t width, std::int32_t height) {
-  mazeWidth = width;
-  mazeHeight = height;
-  if (!createGrids({&maze, &answer})) {
-    ADD_FAILURE() << "no memory for " << width << " x " << height;
-  }
-}
-
-GridPair::~GridPair() {
-  releaseGrids({&maze, &answer});
-}
-
 void drawGrids(GridPair& grids, const std::vector<std::string>& picture) {
   for (std::int32_t y = 0; y < mazeHeight; ++y) {
     for (std::int32_t x = 0; x < mazeWidth; ++x) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid_pair.h"
 #include "maze/grid.h"
 
 // Whether this build runs under AddressSanitizer, whose shadow memory takes more address
@@ -18,18 +19,6 @@ constexpr bool underAddressSanitizer = __has_feature(address_sanitizer);
 #else
 constexpr bool underAddressSanitizer = false;
 #endif
-
-// A maze grid and an answer grid at a size, made the program's way and released at the end.
-// Setting the size is part of it, since everything reads the process-wide one.
-struct GridPair {
-  GridPair(std::int32_t width, std::int32_t height);
-  ~GridPair();
-  GridPair(const GridPair&) = delete;
-  GridPair& operator=(const GridPair&) = delete;
-
-  MazeGrid maze = nullptr;
-  MazeGrid answer = nullptr;
-};
 
 // Takes lines of '#' (wall) and '.' (open), all of one length; returns grids of that size with
 // the maze grid drawn from them and the answer grid all 0.
