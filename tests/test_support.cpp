@@ -64,7 +64,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 // The sanitizers' own, present only in a sanitized build: where their reports go.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): their name
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
@@ -74,7 +74,7 @@ namespace {
 
 // Takes a descriptor; sends any sanitizer report there from now on (nothing without one).
 void sendSanitizerReportsTo(int fd) {
-#if !defined(_WIN32)
+#if !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
   if (__sanitizer_set_report_fd != nullptr) {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the interface takes the descriptor so
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));

@@ -27,11 +27,12 @@ constexpr char utf8Glyphs[3][4] = {
 // of lines at a time, column after column: each column's piece of the band is read in one go
 // and its glyphs go straight to their places in the band's lines. The band's buffers are kept
 // to about this size, so that they stay in the core's own cache while they are filled and
-// then written (measured: 64 lines of 10001 cells, 4.5 MB, took twice as long a cell as 16).
+// then written (measured at 10001 cells a line: 64 lines, 4.5 MB of buffers, took 16 ns a cell
+// where 32 lines took 9).
 constexpr std::size_t bandBytes = std::size_t{1} << 20U;
 // How many columns ahead the next pieces are asked for.
 constexpr std::size_t prefetchColumns = 8;
-// Past this many lines a band gains nothing, and a narrow maze would keep too many lines apart.
+// 64 lines read a whole cache line of each column's piece; more would read memory no less.
 constexpr std::size_t maxBandLines = 64;
 
 // The band buffers and their shape, made before any file is opened.
