@@ -12,9 +12,7 @@
 
 namespace {
 
-// What a cell shows is numbered 0 for a wall, 1 for an open cell, 2 for an open cell on the
-// route.
-
+// The glyphs, by what a cell shows: 0 a wall, 1 an open cell, 2 an open cell on the route.
 // Code page 932: black square, ideographic space, katakana middle dot.
 constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', '\x45'}};
 // UTF-8. The wall is U+2B1B rather than U+25A0, which most terminals draw one column wide
@@ -62,6 +60,13 @@ Band makeBand(ConsoleEncoding encoding) {
     band.consoleText.resize(band.lines * (3 * band.columns + lineEndBytes) + 1);
   }
   return band;
+}
+
+// Takes a file opened for writing; flushes and closes it. Returns false when either failed:
+// both results count, since a close can report success although its last flush failed.
+bool closeFile(std::FILE* file) {
+  const bool flushed = std::fflush(file) == 0;
+  return std::fclose(file) == 0 && flushed;
 }
 
 // Takes a buffer, how much of it to write and a file; returns whether all of it was written.

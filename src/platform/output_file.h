@@ -10,8 +10,5 @@ std::FILE* openKeepingContents(const char* name);
 // holds. Devices, which cannot be emptied, are left as they are. Returns false on failure.
 bool emptyFile(std::FILE* file);
 
-// Takes a file opened for writing; flushes and closes it. Returns false when either failed.
-bool closeFile(std::FILE* file);
-
 // The line end of the platform's text files, written by the program itself into binary files.
 extern const char textLineEnd[];

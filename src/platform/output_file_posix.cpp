@@ -25,9 +25,4 @@ bool emptyFile(std::FILE* file) {
   return !S_ISREG(status.st_mode) || ftruncate(fd, 0) == 0;
 }
 
-bool closeFile(std::FILE* file) {
-  const bool flushed = std::fflush(file) == 0;
-  return std::fclose(file) == 0 && flushed;
-}
-
 const char textLineEnd[] = "\n";

@@ -27,10 +27,4 @@ bool emptyFile(std::FILE* file) {
   return (status.st_mode & _S_IFREG) == 0 || _chsize_s(fd, 0) == 0;
 }
 
-bool closeFile(std::FILE* file) {
-  // Both results count: a close can report success although its last flush failed.
-  const bool flushed = std::fflush(file) == 0;
-  return std::fclose(file) == 0 && flushed;
-}
-
 const char textLineEnd[] = "\r\n";
