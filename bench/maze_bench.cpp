@@ -17,11 +17,15 @@
 
 namespace {
 
-// Takes a maze grid and an answer grid; fills them with a solved maze, as a pass leaves them.
-void solveNewMaze(MazeGrid maze, MazeGrid answer) {
-  generateMaze(pickOddIndex(true), pickOddIndex(false), maze);
-  solveMaze(maze, answer);
-}
+// The grids of the benchmark's square size with a solved maze in them, as a pass leaves them.
+struct SolvedMaze : GridPair {
+  explicit SolvedMaze(const benchmark::State& state)
+      : GridPair(static_cast<std::int32_t>(state.range(0)),
+                 static_cast<std::int32_t>(state.range(0))) {
+    generateMaze(pickOddIndex(true), pickOddIndex(false), maze);
+    solveMaze(maze, answer);
+  }
+};
 
 // Takes the state after its loop and when the loop began; reports wall nanoseconds per cell.
 void reportPerCell(benchmark::State& state, std::chrono::steady_clock::time_point began) {
@@ -32,9 +36,7 @@ void reportPerCell(benchmark::State& state, std::chrono::steady_clock::time_poin
 }
 
 void generate(benchmark::State& state) {
-  const auto side = static_cast<std::int32_t>(state.range(0));
-  GridPair grids(side, side);
-  solveNewMaze(grids.maze, grids.answer);
+  const SolvedMaze grids(state);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
@@ -44,9 +46,7 @@ void generate(benchmark::State& state) {
 }
 
 void solve(benchmark::State& state) {
-  const auto side = static_cast<std::int32_t>(state.range(0));
-  GridPair grids(side, side);
-  solveNewMaze(grids.maze, grids.answer);
+  const SolvedMaze grids(state);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     solveMaze(grids.maze, grids.answer);
@@ -57,9 +57,7 @@ void solve(benchmark::State& state) {
 
 // Both files go to a temporary directory and the console to /dev/null, as in a piped run.
 void render(benchmark::State& state) {
-  const auto side = static_cast<std::int32_t>(state.range(0));
-  GridPair grids(side, side);
-  solveNewMaze(grids.maze, grids.answer);
+  const SolvedMaze grids(state);
   const std::filesystem::path previous = std::filesystem::current_path();
   std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {
