@@ -226,10 +226,7 @@ TEST(JapaneseConsole, GetsTheDialogueAndTheMazeInCodePage932) {
   EXPECT_EQ(run.status, 0);
   auto shiftJis = [](DialogueText text) { return dialogueText(text, ConsoleEncoding::ShiftJis); };
   // The console shows exactly what Ans.txt holds, line ends and all.
-  std::string answer = readFile("Ans.txt");
-  for (std::size_t at; (at = answer.find("\r\n")) != std::string::npos;) {
-    answer.replace(at, 2, "\n");
-  }
+  const std::string answer = withNewlines(readFile("Ans.txt"));
   EXPECT_EQ(run.err,
             joined({shiftJis(DialogueText::WidthPrompt), shiftJis(DialogueText::HeightPrompt),
                     "7,7\n", answer, shiftJis(DialogueText::RepeatQuestion),

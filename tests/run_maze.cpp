@@ -18,28 +18,6 @@ const std::string wallGlyph = "⬛";
 const std::string openGlyph = "　";
 const std::string routeGlyph = "・";
 
-// Takes text the program wrote; returns it with "\n" for each of its line ends, failing the
-// test at any other line end.
-std::string withNewlines(const std::string& text) {
-  const std::string& lineEnd = programLineEnd();
-  if (lineEnd == "\n") {
-    return text;
-  }
-  std::string converted;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text.compare(at, lineEnd.size(), lineEnd) == 0) {
-      converted += '\n';
-      at += lineEnd.size() - 1;
-      continue;
-    }
-    if (text[at] == '\n') {
-      ADD_FAILURE() << "a bare line feed at byte " << at << " of \"" << text.substr(0, 80) << "\"";
-    }
-    converted += text[at];
-  }
-  return converted;
-}
-
 // Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the
 // ja_JP.UTF-8 from which wine takes code page 932. Made by localedef beside the built program
 // the first time, and kept.
@@ -78,6 +56,27 @@ int exitStatusOf(pid_t child) {
     return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string withNewlines(const std::string& programBytes) {
+  const std::string& lineEnd = programLineEnd();
+  if (lineEnd == "\n") {
+    return programBytes;
+  }
+  std::string converted;
+  for (std::size_t at = 0; at < programBytes.size(); ++at) {
+    if (programBytes.compare(at, lineEnd.size(), lineEnd) == 0) {
+      converted += '\n';
+      at += lineEnd.size() - 1;
+      continue;
+    }
+    if (programBytes[at] == '\n') {
+      ADD_FAILURE() << "a bare line feed at byte " << at << " of \"" << programBytes.substr(0, 80)
+                    << "\"";
+    }
+    converted += programBytes[at];
+  }
+  return converted;
 }
 
 std::vector<std::string> programUnderTest() {

@@ -55,6 +55,10 @@ Expect maze(int width, int height);
 // maze made of UTF-8 glyphs with walls all round but for its openings. Returns the mazes.
 std::vector<std::string> expectDialogue(const std::string& err, const std::vector<Expect>& pieces);
 
+// Takes text the program wrote; returns it with "\n" for each of its line ends, and fails the
+// test where a line end is not the program's.
+std::string withNewlines(const std::string& programBytes);
+
 // Takes a file the program wrote in code page 932; returns its text with the console's UTF-8
 // glyphs and "\n" line ends, and fails the test where a line end is not the program's.
 std::string consoleViewOf(const std::string& programBytes);

@@ -19,11 +19,6 @@
 
 namespace {
 
-const std::string repeatLines[] = {"もう一度作成し直す場合は1を入力してください",
-                                   "終了する場合は1以外の数字を入力してください:"};
-const std::string startOverLines[] = {"サイズから作り直す場合は1を入力してください:",
-                                      "終了する場合は1以外の数字を入力してください:"};
-
 // Returns the program under test as a shell command line.
 std::string commandLine() {
   std::string line;
@@ -74,6 +69,10 @@ std::vector<std::string> linesOf(const std::string& text) {
   }
   return lines;
 }
+
+// The two questions as the screen shows them, a line each.
+const std::vector<std::string> repeatLines = linesOf(repeatQuestion);
+const std::vector<std::string> startOverLines = linesOf(startOverQuestion);
 
 // The maze program running in a tmux session of its own.
 class Terminal {
@@ -126,8 +125,8 @@ class Terminal {
   bool started_ = false;
 };
 
-bool endsWith(const std::vector<std::string>& lines, const std::string (&last)[2]) {
-  return lines.size() >= 2 && lines[lines.size() - 2] == last[0] && lines.back() == last[1];
+bool endsWith(const std::vector<std::string>& lines, const std::vector<std::string>& last) {
+  return lines.size() >= last.size() && std::equal(last.rbegin(), last.rend(), lines.rbegin());
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& piece) {
