@@ -115,13 +115,18 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
 }
 
+// The glyphs a plain text is drawn in: wall, open cell, route.
+using Glyphs = const char* [3];
+constexpr Glyphs fileGlyphs = {W, O, R};
+constexpr Glyphs utf8Glyphs = {"⬛", "　", "・"};
+
 // The text cell by cell, the plain way, to hold the banded output against.
-std::string plainText(const GridPair& grids, bool withRoute) {
+std::string plainText(const GridPair& grids, bool withRoute, const Glyphs& glyphs) {
   std::string text;
   for (std::int32_t y = 0; y < mazeHeight; ++y) {
     for (std::int32_t x = 0; x < mazeWidth; ++x) {
       const bool route = withRoute && grids.answer[x][y] == OnPath;
-      text += grids.maze[x][y] == Wall ? W : route ? R : O;
+      text += glyphs[grids.maze[x][y] == Wall ? 0 : route ? 2 : 1];
     }
     text += textLineEnd;
   }
@@ -129,22 +134,35 @@ std::string plainText(const GridPair& grids, bool withRoute) {
 }
 
 TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
-  struct Size {
+  struct Case {
     std::int32_t width;
     std::int32_t height;
+    ConsoleEncoding encoding;
   };
-  // Heights that do not fill the last band, and a line longer than one piece of columns.
-  for (const Size size : {Size{7, 1001}, Size{1025, 131}, Size{1048579, 7}}) {
+  // Heights that do not fill the last band, widths that do not fill the last block of
+  // columns, and a line longer than one output buffer.
+  for (const Case c :
+       {Case{7, 1001, ConsoleEncoding::ShiftJis}, Case{1025, 131, ConsoleEncoding::Utf8},
+        Case{1025, 131, ConsoleEncoding::ShiftJis}, Case{1048579, 7, ConsoleEncoding::Utf8}}) {
     TempDir dir;
-    setConsoleEncoding(ConsoleEncoding::ShiftJis);
-    GridPair grids(size.width, size.height);
+    setConsoleEncoding(c.encoding);
+    GridPair grids(c.width, c.height);
     generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
     solveMaze(grids.maze, grids.answer);
+    // Marks no route leaves, scattered: on walls they still show walls, and only exactly
+    // OnPath is the route.
+    for (std::int32_t x = 0; x < c.width; x += 5) {
+      for (std::int32_t y = x % 3; y < c.height; y += 7) {
+        grids.answer[x][y] = static_cast<std::uint8_t>((x + y) % 3);
+      }
+    }
     const std::string console = captureConsole([&] { renderMaze(grids.maze, grids.answer); });
-    const std::string answer = plainText(grids, true);
-    EXPECT_TRUE(readFile("Maze.txt") == plainText(grids, false)) << size.width;
-    EXPECT_TRUE(readFile("Ans.txt") == answer) << size.width;
-    EXPECT_TRUE(console == answer) << size.width;
+    const std::string answer = plainText(grids, true, fileGlyphs);
+    EXPECT_TRUE(readFile("Maze.txt") == plainText(grids, false, fileGlyphs)) << c.width;
+    EXPECT_TRUE(readFile("Ans.txt") == answer) << c.width;
+    EXPECT_TRUE(console ==
+                (c.encoding == ConsoleEncoding::Utf8 ? plainText(grids, true, utf8Glyphs) : answer))
+        << c.width;
   }
 }
 

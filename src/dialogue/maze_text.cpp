@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "maze/position.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
@@ -21,45 +25,51 @@ constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', 
 constexpr char utf8Glyphs[3][4] = {
     {'\xE2', '\xAC', '\x9B', 0}, {'\xE3', '\x80', '\x80', 0}, {'\xE3', '\x83', '\xBB', 0}};
 
-// The grids are stored by column and the text goes out by line, so the text is made a band
-// of lines at a time, column after column: each column's piece of the band is read in one go
-// and its glyphs go straight to their places in the band's lines. The band's buffers are kept
-// to about this size, so that they stay in the core's own cache while they are filled and
-// then written (measured at 10001 cells a line: 64 lines, 4.5 MB of buffers, took 16 ns a cell
-// where 32 lines took 9).
-constexpr std::size_t bandBytes = std::size_t{1} << 20U;
-// How many columns ahead the next pieces are asked for.
-constexpr std::size_t prefetchColumns = 8;
-// 64 lines read a whole cache line of each column's piece; more would read memory no less.
-constexpr std::size_t maxBandLines = 64;
+// The grids are stored by column and the text goes out by line, so the text is made a band of
+// lines at a time in two steps. First the columns' pieces of the band are read, 16 columns of
+// 16 lines at a time, and turned into the glyph numbers of the band's lines, a byte a cell:
+// that table, not the glyphs' 7 bytes a cell, is what must stay in the cache while the
+// columns fill it. Then each line of it is spelled out in the glyphs, in order, into output
+// buffers that go out whole. (Measured at 10001 cells a line, files written: glyphs put
+// straight into band-wide lines took 29 ns a cell once their buffers outgrew the cache; this
+// takes 9.)
+// 64 lines read a whole cache line of each column's piece.
+constexpr std::size_t bandLines = 64;
+// Cells spelled out into each output buffer before it is written: large writes, buffers that
+// stay in the cache. A line end, at most 2 bytes, takes a cell's place.
+constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 
-// The band buffers and their shape, made before any file is opened.
-struct Band {
-  std::size_t lines = 0;    // Lines in a band.
-  std::size_t columns = 0;  // Columns in a piece: a line longer than that goes in pieces.
-  std::vector<char> mazeText;
-  std::vector<char> answerText;
-  std::vector<char> consoleText;  // Only for a UTF-8 console; Shift_JIS shows answerText.
+// The glyph number of a cell: 0 a wall, 1 an open cell, 2 an open cell on the route.
+using GlyphNumber = std::uint8_t;
+
+// One output's buffer: spelled-out text waiting to be written.
+struct Chunk {
+  std::vector<char> bytes;
+  std::size_t used = 0;
 };
 
-// Takes the console's encoding; returns band buffers for the current size. Throws
-// std::bad_alloc when there is no memory for them.
-Band makeBand(ConsoleEncoding encoding) {
-  const bool utf8 = encoding == ConsoleEncoding::Utf8;
-  const std::size_t cellBytes = utf8 ? 7 : 4;
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  const std::size_t lineEndBytes = std::strlen(textLineEnd);
-  Band band;
-  band.columns = std::min(width, bandBytes / cellBytes);
-  band.lines = band.columns < width
-                   ? 1
-                   : std::clamp<std::size_t>(bandBytes / (cellBytes * width), 1, maxBandLines);
-  band.mazeText.resize(band.lines * (2 * band.columns + lineEndBytes));
-  band.answerText.resize(band.mazeText.size());
-  if (utf8) {
-    band.consoleText.resize(band.lines * (3 * band.columns + lineEndBytes) + 1);
+// The band table and the output buffers, made before any file is opened.
+struct TextBuffers {
+  std::size_t lines = 0;  // Lines in a band.
+  std::vector<GlyphNumber> band;
+  Chunk mazeText;
+  Chunk answerText;
+  Chunk consoleText;  // Only for a UTF-8 console; Shift_JIS shows answerText.
+};
+
+// Takes the console's encoding; returns buffers for the current size. Throws std::bad_alloc
+// when there is no memory for them.
+TextBuffers makeTextBuffers(ConsoleEncoding encoding) {
+  TextBuffers buffers;
+  buffers.lines = std::min(bandLines, static_cast<std::size_t>(mazeHeight));
+  buffers.band.resize(buffers.lines * static_cast<std::size_t>(mazeWidth));
+  buffers.mazeText.bytes.resize(2 * chunkCells);
+  buffers.answerText.bytes.resize(buffers.mazeText.bytes.size());
+  if (encoding == ConsoleEncoding::Utf8) {
+    // One byte more, which the last glyph's fourth byte may cover.
+    buffers.consoleText.bytes.resize(3 * chunkCells + 1);
   }
-  return band;
+  return buffers;
 }
 
 // Takes a file opened for writing; flushes and closes it. Returns false when either failed:
@@ -69,70 +79,203 @@ bool closeFile(std::FILE* file) {
   return std::fclose(file) == 0 && flushed;
 }
 
-// Takes a buffer, how much of it to write and a file; returns whether all of it was written.
-bool writeAll(const std::vector<char>& text, std::size_t length, std::FILE* file) {
-  return std::fwrite(text.data(), 1, length, file) == length;
+// Takes a chunk and a file; writes out and empties the chunk. Returns whether all was written.
+bool writeOut(Chunk& chunk, std::FILE* file) {
+  const bool written = std::fwrite(chunk.bytes.data(), 1, chunk.used, file) == chunk.used;
+  chunk.used = 0;
+  return written;
 }
 
-// Takes both grids, the band buffers and the open files; writes the whole text. Returns false
-// when a file write failed; the console's own failures are not the maze's concern.
-bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, Band& band, std::FILE* mazeFile,
-                   std::FILE* answerFile) {
-  const bool utf8Console = !band.consoleText.empty();
+// Takes a column's maze and answer cells; returns the glyph number of the cell. Worked out
+// without a branch, which the maze's walls would make unpredictable.
+inline GlyphNumber glyphNumber(std::uint8_t maze, std::uint8_t answer) {
+  const unsigned open = bit(maze != Wall);
+  return static_cast<GlyphNumber>(open + (open & bit(answer == OnPath)));
+}
+
+#if defined(__SSE2__)
+// The same for 16 cells at once.
+inline __m128i glyphNumbers(__m128i maze, __m128i answer) {
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i open = _mm_andnot_si128(_mm_cmpeq_epi8(maze, _mm_setzero_si128()), one);
+  return _mm_add_epi8(open, _mm_and_si128(open, _mm_cmpeq_epi8(answer, one)));
+}
+
+// Takes 16 columns' pieces of 16 lines, from line `top`, and the band's line at `top`; puts
+// their glyph numbers in the band at those 16 lines and columns. Four rounds of interleaving
+// turn 16 columns of 16 cells into 16 lines of 16 cells, the lines in bit-reversed order.
+void readBlock(const MazeGrid mazeColumns, const MazeGrid answerColumns, std::size_t top,
+               GlyphNumber* bandAt, std::size_t width) {
+  __m128i block[16];
+  for (int c = 0; c < 16; ++c) {
+    block[c] =
+        glyphNumbers(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mazeColumns[c] + top)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(answerColumns[c] + top)));
+  }
+  for (int round = 0; round < 4; ++round) {
+    __m128i next[16];
+    for (int i = 0; i < 8; ++i) {
+      const __m128i a = block[2 * i];
+      const __m128i b = block[2 * i + 1];
+      switch (round) {
+        case 0:
+          next[i] = _mm_unpacklo_epi8(a, b);
+          next[i + 8] = _mm_unpackhi_epi8(a, b);
+          break;
+        case 1:
+          next[i] = _mm_unpacklo_epi16(a, b);
+          next[i + 8] = _mm_unpackhi_epi16(a, b);
+          break;
+        case 2:
+          next[i] = _mm_unpacklo_epi32(a, b);
+          next[i + 8] = _mm_unpackhi_epi32(a, b);
+          break;
+        default:
+          next[i] = _mm_unpacklo_epi64(a, b);
+          next[i + 8] = _mm_unpackhi_epi64(a, b);
+          break;
+      }
+    }
+    std::memcpy(block, next, sizeof block);
+  }
+  for (unsigned k = 0; k < 16; ++k) {
+    const unsigned line = (k & 1U) << 3U | (k & 2U) << 1U | (k & 4U) >> 1U | (k & 8U) >> 3U;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bandAt + line * width), block[k]);
+  }
+}
+#endif
+
+// Takes both grids, the first line of a band and the band table; fills the table with the
+// glyph numbers of the band's lines, line after line.
+void readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, TextBuffers& buffers) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  const auto height = static_cast<std::size_t>(mazeHeight);
-  const std::size_t lineEndBytes = std::strlen(textLineEnd);
-  bool written = true;
-  for (std::size_t top = 0; top < height; top += band.lines) {
-    const std::size_t lines = std::min(band.lines, height - top);
-    for (std::size_t left = 0; left < width; left += band.columns) {
-      const std::size_t columns = std::min(band.columns, width - left);
-      const std::size_t lineEnd = left + columns == width ? lineEndBytes : 0;
-      const std::size_t fileLine = 2 * columns + lineEnd;
-      const std::size_t consoleLine = 3 * columns + lineEnd;
-      for (std::size_t i = 0; i < columns; ++i) {
-        // Each column's piece is a load from memory that nothing predicts: asked for a few
-        // columns ahead, the loads overlap instead of waiting one after the other.
-        if (i + prefetchColumns < columns) {
-          prefetchForReading(mazeGrid[left + i + prefetchColumns] + top);
-          prefetchForReading(answerGrid[left + i + prefetchColumns] + top);
-        }
-        const std::uint8_t* maze = mazeGrid[left + i] + top;
-        const std::uint8_t* answer = answerGrid[left + i] + top;
-        char* mazeAt = band.mazeText.data() + 2 * i;
-        char* answerAt = band.answerText.data() + 2 * i;
-        char* consoleAt = utf8Console ? band.consoleText.data() + 3 * i : nullptr;
-        for (std::size_t line = 0; line < lines; ++line) {
-          // Worked out without a branch, which the maze's walls would make unpredictable.
-          const unsigned open = bit(maze[line] != Wall);
-          const unsigned glyph = open + (open & bit(answer[line] == OnPath));
-          std::memcpy(mazeAt + line * fileLine, fileGlyphs[open], 2);
-          std::memcpy(answerAt + line * fileLine, fileGlyphs[glyph], 2);
-          if (utf8Console) {
-            std::memcpy(consoleAt + line * consoleLine, utf8Glyphs[glyph], 4);
-          }
-        }
+  const std::size_t lines = std::min(buffers.lines, static_cast<std::size_t>(mazeHeight) - top);
+  GlyphNumber* band = buffers.band.data();
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const std::size_t blockLines = lines / 16 * 16;
+  for (; x + 16 <= width; x += 16) {
+    // Each column's piece is a load from memory that nothing predicts: asked for a block
+    // ahead, the loads overlap instead of waiting one after the other.
+    for (std::size_t c = x + 16; c < std::min(x + 32, width); ++c) {
+      prefetchForReading(mazeGrid[c] + top);
+      prefetchForReading(answerGrid[c] + top);
+      prefetchForReading(mazeGrid[c] + top + lines - 1);
+      prefetchForReading(answerGrid[c] + top + lines - 1);
+    }
+    for (std::size_t line = 0; line < blockLines; line += 16) {
+      readBlock(mazeGrid + x, answerGrid + x, top + line, band + line * width + x, width);
+    }
+    for (std::size_t c = x; c < x + 16; ++c) {
+      for (std::size_t line = blockLines; line < lines; ++line) {
+        band[line * width + c] = glyphNumber(mazeGrid[c][top + line], answerGrid[c][top + line]);
       }
-      if (lineEnd != 0) {
-        for (std::size_t line = 0; line < lines; ++line) {
-          std::memcpy(band.mazeText.data() + line * fileLine + 2 * columns, textLineEnd, lineEnd);
-          std::memcpy(band.answerText.data() + line * fileLine + 2 * columns, textLineEnd, lineEnd);
-          if (utf8Console) {
-            std::memcpy(band.consoleText.data() + line * consoleLine + 3 * columns, textLineEnd,
-                        lineEnd);
-          }
-        }
-      }
-      const bool mazeWritten = writeAll(band.mazeText, lines * fileLine, mazeFile);
-      const bool answerWritten = writeAll(band.answerText, lines * fileLine, answerFile);
-      if (utf8Console) {
-        writeConsole(band.consoleText.data(), lines * consoleLine);
-      } else {
-        writeConsole(band.answerText.data(), lines * fileLine);
-      }
-      written = mazeWritten && answerWritten && written;
     }
   }
+#endif
+  for (; x < width; ++x) {
+    for (std::size_t line = 0; line < lines; ++line) {
+      band[line * width + x] = glyphNumber(mazeGrid[x][top + line], answerGrid[x][top + line]);
+    }
+  }
+}
+
+// Takes a run of glyph numbers and the buffers, with room for them in each chunk; spells them
+// out at the chunks' ends: code page 932 for both files, UTF-8 for a UTF-8 console.
+void spellOut(const GlyphNumber* cells, std::size_t count, TextBuffers& buffers) {
+  char* mazeAt = buffers.mazeText.bytes.data() + buffers.mazeText.used;
+  char* answerAt = buffers.answerText.bytes.data() + buffers.answerText.used;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Each glyph's first byte is 0x81; the second is picked by comparisons, 16 cells at once.
+  const __m128i lead = _mm_set1_epi8('\x81');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i glyph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
+    const __m128i wall = _mm_cmpeq_epi8(glyph, _mm_setzero_si128());
+    const __m128i route = _mm_cmpeq_epi8(glyph, _mm_set1_epi8(2));
+    const __m128i mazeTrail = _mm_or_si128(_mm_and_si128(wall, _mm_set1_epi8(fileGlyphs[0][1])),
+                                           _mm_andnot_si128(wall, _mm_set1_epi8(fileGlyphs[1][1])));
+    const __m128i answerTrail = _mm_or_si128(_mm_andnot_si128(route, mazeTrail),
+                                             _mm_and_si128(route, _mm_set1_epi8(fileGlyphs[2][1])));
+    auto store = [](char* at, __m128i value) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+    };
+    store(mazeAt + 2 * i, _mm_unpacklo_epi8(lead, mazeTrail));
+    store(mazeAt + 2 * i + 16, _mm_unpackhi_epi8(lead, mazeTrail));
+    store(answerAt + 2 * i, _mm_unpacklo_epi8(lead, answerTrail));
+    store(answerAt + 2 * i + 16, _mm_unpackhi_epi8(lead, answerTrail));
+  }
+#endif
+  for (; i < count; ++i) {
+    std::memcpy(mazeAt + 2 * i, fileGlyphs[cells[i] != 0 ? 1 : 0], 2);
+    std::memcpy(answerAt + 2 * i, fileGlyphs[cells[i]], 2);
+  }
+  buffers.mazeText.used += 2 * count;
+  buffers.answerText.used += 2 * count;
+  if (!buffers.consoleText.bytes.empty()) {
+    char* consoleAt = buffers.consoleText.bytes.data() + buffers.consoleText.used;
+    for (std::size_t k = 0; k < count; ++k) {
+      std::memcpy(consoleAt + 3 * k, utf8Glyphs[cells[k]], 4);
+    }
+    buffers.consoleText.used += 3 * count;
+  }
+}
+
+// Takes a chunk; adds the line end.
+void endLine(Chunk& chunk) {
+  const std::size_t lineEndBytes = std::strlen(textLineEnd);
+  std::memcpy(chunk.bytes.data() + chunk.used, textLineEnd, lineEndBytes);
+  chunk.used += lineEndBytes;
+}
+
+// Takes both grids, the buffers and the open files; writes the whole text. Returns false when
+// a file write failed; the console's own failures are not the maze's concern.
+bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers,
+                   std::FILE* mazeFile, std::FILE* answerFile) {
+  const bool utf8Console = !buffers.consoleText.bytes.empty();
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto height = static_cast<std::size_t>(mazeHeight);
+  bool written = true;
+  std::size_t chunkUsedCells = 0;
+  auto writeChunks = [&] {
+    const bool mazeWritten = writeOut(buffers.mazeText, mazeFile);
+    if (utf8Console) {
+      writeConsole(buffers.consoleText.bytes.data(), buffers.consoleText.used);
+      buffers.consoleText.used = 0;
+    } else {
+      writeConsole(buffers.answerText.bytes.data(), buffers.answerText.used);
+    }
+    const bool answerWritten = writeOut(buffers.answerText, answerFile);
+    written = mazeWritten && answerWritten && written;
+    chunkUsedCells = 0;
+  };
+  for (std::size_t top = 0; top < height; top += buffers.lines) {
+    readBand(mazeGrid, answerGrid, top, buffers);
+    const std::size_t lines = std::min(buffers.lines, height - top);
+    for (std::size_t line = 0; line < lines; ++line) {
+      const GlyphNumber* cells = buffers.band.data() + line * width;
+      // A line longer than a chunk goes out in pieces; a line end counts as a cell.
+      for (std::size_t done = 0; done < width;) {
+        if (chunkUsedCells == chunkCells) {
+          writeChunks();
+        }
+        const std::size_t count = std::min(width - done, chunkCells - chunkUsedCells);
+        spellOut(cells + done, count, buffers);
+        chunkUsedCells += count;
+        done += count;
+      }
+      if (chunkUsedCells == chunkCells) {
+        writeChunks();
+      }
+      endLine(buffers.mazeText);
+      endLine(buffers.answerText);
+      if (utf8Console) {
+        endLine(buffers.consoleText);
+      }
+      ++chunkUsedCells;
+    }
+  }
+  writeChunks();
   return written;
 }
 
@@ -143,7 +286,7 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
 }
 
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding) {
-  Band band = makeBand(encoding);
+  TextBuffers buffers = makeTextBuffers(encoding);
   // Neither file is emptied before both are open, so that a failure keeps an earlier maze.
   std::FILE* mazeFile = openKeepingContents("Maze.txt");
   if (mazeFile == nullptr) {
@@ -159,7 +302,7 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     writeConsole("Can not Open \n");
     return;
   }
-  bool written = writeMazeText(mazeGrid, answerGrid, band, mazeFile, answerFile);
+  bool written = writeMazeText(mazeGrid, answerGrid, buffers, mazeFile, answerFile);
   written = closeFile(mazeFile) && written;
   written = closeFile(answerFile) && written;
   if (!written) {
