@@ -13,16 +13,30 @@
 #include "grid_pair.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "platform/rand15.h"
 #include "solver/solver.h"
 
 namespace {
+
+// Takes a side; returns the odd index nearest its middle. The benchmarks carve from there with
+// the shuffle's sequence from its start, so that every run times the same maze: how much of a
+// maze the route search walks varies from maze to maze by half or more.
+std::int32_t middleRoom(std::int32_t side) {
+  return side / 2 % 2 != 0 ? side / 2 : side / 2 + 1;
+}
+
+// Takes the grid to fill; carves the benchmark's maze in it.
+void carveFixedMaze(MazeGrid grid) {
+  rand15State = 1;
+  generateMaze(middleRoom(mazeWidth), middleRoom(mazeHeight), grid);
+}
 
 // The grids of the benchmark's square size with a solved maze in them, as a pass leaves them.
 struct SolvedMaze : GridPair {
   explicit SolvedMaze(const benchmark::State& state)
       : GridPair(static_cast<std::int32_t>(state.range(0)),
                  static_cast<std::int32_t>(state.range(0))) {
-    generateMaze(pickOddIndex(true), pickOddIndex(false), maze);
+    carveFixedMaze(maze);
     solveMaze(maze, answer);
   }
 };
@@ -39,7 +53,7 @@ void generate(benchmark::State& state) {
   const SolvedMaze grids(state);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
+    carveFixedMaze(grids.maze);
     benchmark::ClobberMemory();
   }
   reportPerCell(state, began);
@@ -83,8 +97,8 @@ void render(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(generate)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
-BENCHMARK(solve)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
-BENCHMARK(render)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(generate)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
+BENCHMARK(solve)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
+BENCHMARK(render)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -36,6 +36,33 @@ std::int32_t drawPosition(std::uint32_t& state) {
   return acceptedDraw<m>(state) % m;
 }
 
+// Takes a shuffle's three positions j1 (0 or 1), j2 (0 to 2) and j3 (0 to 3); returns them as
+// one number below 24, laid out so that the draws give it with few operations.
+constexpr std::int32_t drawIndex(std::int32_t j1, std::int32_t j2, std::int32_t j3) {
+  return j1 | j3 << 1 | j2 << 3;
+}
+
+// Takes the sequence's state; returns one shuffle's drawIndex and advances the state past its
+// draws. The three states are worked out from the first at once rather than one after
+// another, which keeps the sequence short beside the carving's own work; only a draw for j2
+// made again, 2 in 32768, goes the long way.
+std::int32_t shuffleDraws(std::uint32_t& state) {
+  static_assert(rand15Max % 2 == 1 && rand15Max % 4 == 3, "draws for j1 and j3 always accepted");
+  constexpr Rand15Leap one = rand15Leap(1);
+  constexpr Rand15Leap two = rand15Leap(2);
+  constexpr Rand15Leap three = rand15Leap(3);
+  const std::int32_t forJ2 = rand15Value(leapRand15(state, two));
+  if (forJ2 / 3 >= rand15Max / 3) {
+    const std::int32_t j1 = drawPosition<1>(state);
+    const std::int32_t j2 = drawPosition<2>(state);
+    const std::int32_t j3 = drawPosition<3>(state);
+    return drawIndex(j1, j2, j3);
+  }
+  const std::uint32_t first = leapRand15(state, one);
+  state = leapRand15(state, three);
+  return drawIndex(rand15Value(first) % 2, forJ2 % 3, rand15Value(state) % 4);
+}
+
 // Takes a list and two positions; exchanges their entries (nothing changes when i == j).
 constexpr void exchange(DirectionList& list, std::int32_t i, std::int32_t j) {
   const std::int32_t kept = list[i];
@@ -52,6 +79,9 @@ constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j
 }
 
 constexpr int orderCount = 24;
+// Where each direction's room shows in the carving's `taken` bits, by direction code: the
+// rooms above, at and below the current one are three bits in a row, then right, then left.
+constexpr unsigned takenBit[5] = {0, 0, 2, 3, 4};
 // A shuffle's three draws j1, j2, j3 take 2, 3 and 4 values: 24 combinations, which is also
 // the number of orders only by coincidence.
 constexpr int drawCombinations = 2 * 3 * 4;
@@ -62,11 +92,11 @@ constexpr int drawCombinations = 2 * 3 * 4;
 // entries through memory and testing them one by one at 8 million repetitions a 16 M-cell maze.
 struct OrderTables {
   DirectionList orders[orderCount]{};
-  // At [order][j1 + 2 * j2 + 6 * j3]: the order a shuffle with those draws leaves behind.
+  // At [order][drawIndex(j1, j2, j3)]: the order a shuffle with those draws leaves behind.
   std::uint8_t shuffled[orderCount][drawCombinations]{};
-  // At [order][freeRooms]: the first direction in the order whose bit, 1 << (direction - 1),
-  // is set in freeRooms; 0 when none is.
-  std::uint8_t firstFree[orderCount][16]{};
+  // At [order][taken]: the first direction in the order whose bit, takenBit[direction], is
+  // clear in taken; 0 when none is. Bit 1 stands for the current room and counts for none.
+  std::uint8_t firstFree[orderCount][32]{};
 };
 
 // Takes two lists; returns whether they hold the same directions in the same order.
@@ -98,19 +128,19 @@ constexpr OrderTables makeOrderTables() {
           applyShuffle(list, j1, j2, j3);
           for (int result = 0; result < orderCount; ++result) {
             if (sameOrder(list, tables.orders[result])) {
-              tables.shuffled[order][j1 + 2 * j2 + 6 * j3] = static_cast<std::uint8_t>(result);
+              tables.shuffled[order][drawIndex(j1, j2, j3)] = static_cast<std::uint8_t>(result);
             }
           }
         }
       }
     }
-    for (unsigned freeRooms = 0; freeRooms < 16; ++freeRooms) {
+    for (unsigned taken = 0; taken < 32; ++taken) {
       // From the last of the order to the first, each free direction overwriting the one
       // before: what stands at the end is the first free one in the order.
       for (int k = 3; k >= 0; --k) {
         const std::int32_t direction = tables.orders[order][k];
-        if ((freeRooms >> (direction - 1) & 1U) != 0) {
-          tables.firstFree[order][freeRooms] = static_cast<std::uint8_t>(direction);
+        if ((taken >> takenBit[direction] & 1U) == 0) {
+          tables.firstFree[order][taken] = static_cast<std::uint8_t>(direction);
         }
       }
     }
@@ -145,101 +175,170 @@ void shuffleDirections(DirectionList& list) {
   applyShuffle(list, j1, j2, j3);
 }
 
+namespace {
+
+// Rooms are numbered column after column, each column of rooms taking `stride` numbers: the
+// room at (2c + 1, 2k + 1) is (c + 1) * stride + k + 1. Numbers left over, in particular a
+// border of them all round, stand for rooms that count as open, so that the room two cells
+// away is free exactly when its number's bit is clear, in range or not. The stride is a whole
+// number of bytes, so that the rooms left and right of one share its bit's place in a byte.
+struct RoomNumbers {
+  std::size_t columns;  // Columns of rooms.
+  std::size_t lines;    // Rooms in a column.
+  std::size_t stride;
+  std::size_t count;  // Numbers in all, border included.
+};
+
+RoomNumbers roomNumbers() {
+  RoomNumbers rooms{};
+  rooms.columns = static_cast<std::size_t>((mazeWidth - 1) / 2);
+  rooms.lines = static_cast<std::size_t>((mazeHeight - 1) / 2);
+  rooms.stride = (rooms.lines + 2 + 7) / 8 * 8;
+  rooms.count = (rooms.columns + 2) * rooms.stride;
+  return rooms;
+}
+
+// A bit a room number, with a byte to spare at the end for reads that run over.
+class RoomBits {
+ public:
+  explicit RoomBits(std::size_t count) : bytes_(new std::uint8_t[count / 8 + 2]()) {}
+  void set(std::size_t room) { bytes_[room / 8] |= static_cast<std::uint8_t>(1U << (room % 8)); }
+  // Takes a room number; returns its bit and the 7 after it, the lowest bit first.
+  unsigned eightFrom(std::size_t room) const {
+    const unsigned pair = bytes_[room / 8] | static_cast<unsigned>(bytes_[room / 8 + 1]) << 8U;
+    return pair >> (room % 8) & 0xFFU;
+  }
+  // Takes a room number whose bit shares its place with `room`'s; returns that bit.
+  unsigned besideOf(std::size_t other, std::size_t room) const {
+    return static_cast<unsigned>(bytes_[other / 8] >> (room % 8)) & 1U;
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+// Cell values for eight rooms of a column at once, from a byte holding a bit for each link:
+// `withRooms` spells the column of the rooms (each room, then its link down), `betweenRooms`
+// the column right of them (each room's link right, then a wall). Worked out at compile time.
+struct LinkSpelling {
+  std::uint8_t withRooms[256][16]{};
+  std::uint8_t betweenRooms[256][16]{};
+};
+
+constexpr LinkSpelling makeLinkSpelling() {
+  LinkSpelling spelling;
+  for (unsigned links = 0; links < 256; ++links) {
+    for (unsigned k = 0; k < 8; ++k) {
+      const auto link = static_cast<std::uint8_t>(links >> k & 1U);
+      spelling.withRooms[links][2 * k] = Passage;
+      spelling.withRooms[links][2 * k + 1] = link;
+      spelling.betweenRooms[links][2 * k] = link;
+      spelling.betweenRooms[links][2 * k + 1] = Wall;
+    }
+  }
+  return spelling;
+}
+
+constexpr LinkSpelling linkSpelling = makeLinkSpelling();
+
+// Takes a column of the grid, the link bits that decide it (from the first room's number
+// on), how many rooms it has and which spelling; writes the whole column: its first cell a
+// wall, then two cells a room.
+void spellColumn(std::uint8_t* column, const RoomBits& links, std::size_t firstRoom,
+                 std::size_t roomLines, const std::uint8_t (&spelling)[256][16]) {
+  column[0] = Wall;
+  std::size_t k = 0;
+  for (; k + 8 <= roomLines; k += 8) {
+    std::memcpy(column + 1 + 2 * k, spelling[links.eightFrom(firstRoom + k)], 16);
+  }
+  std::memcpy(column + 1 + 2 * k, spelling[links.eightFrom(firstRoom + k)], 2 * (roomLines - k));
+}
+
+}  // namespace
+
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
-  // Locals rather than the process-wide values: a store into the grid may alias anything a
-  // byte can, and would make the compiler load those again on every repetition.
-  const std::int32_t lastX = mazeWidth - 1;
-  const std::int32_t lastY = mazeHeight - 1;
-  for (std::int32_t x = 0; x <= lastX; ++x) {
-    std::memset(mazeGrid[x], Wall, static_cast<std::size_t>(mazeHeight));
-  }
-  // Which rooms are open, a bit each, with a border of rooms that count as open all round:
-  // the room two cells away is free exactly when its bit is clear, in range or not. A bit a
-  // room is a 32nd of the grid, small enough to stay in the cache, so that the tests on the
-  // way forward wait for no memory; the grid itself is only written.
-  const auto roomColumns = static_cast<std::size_t>(lastX / 2);
-  const auto roomLines = static_cast<std::size_t>(lastY / 2);
-  const std::size_t stride = roomLines + 2;  // Bits from one column of rooms to the next.
-  const std::size_t roomBits = (roomColumns + 2) * stride;
-  const std::unique_ptr<std::uint64_t[]> openRooms(new std::uint64_t[roomBits / 64 + 1]());
-  auto markOpen = [&openRooms](std::size_t room) {
-    openRooms[room / 64] |= std::uint64_t{1} << (room % 64);
-  };
-  auto isFree = [&openRooms](std::size_t room) {
-    return bit(((openRooms[room / 64] >> (room % 64)) & 1U) == 0);
-  };
+  const RoomNumbers rooms = roomNumbers();
+  const std::size_t stride = rooms.stride;
+  // Which rooms are open, a bit each, border set. A 32nd of the grid or so, small enough to
+  // stay in the cache, so that the tests on the way forward wait for no memory.
+  RoomBits openRooms(rooms.count);
   for (std::size_t line = 0; line < stride; ++line) {
-    markOpen(line);
-    markOpen((roomColumns + 1) * stride + line);
+    openRooms.set(line);
+    openRooms.set((rooms.columns + 1) * stride + line);
   }
-  for (std::size_t column = 1; column <= roomColumns; ++column) {
-    markOpen(column * stride);
-    markOpen(column * stride + roomLines + 1);
+  for (std::size_t column = 1; column <= rooms.columns; ++column) {
+    for (std::size_t line = rooms.lines + 1; line < stride; ++line) {
+      openRooms.set(column * stride + line);
+    }
+    openRooms.set(column * stride);
   }
+  // The links carved, a bit each: first a room's link down, at its own number, then after
+  // `rooms.count` more its link right. The grid is written from them once the carving is
+  // done, in order: the carving itself never waits for the grid's memory.
+  RoomBits links(2 * rooms.count);
+  const std::size_t rightLinks = rooms.count;
   // The carving stack is kept as the path through the maze from the start room to the current
   // room: a byte for each move along it, its direction in the low bits and `onStack` set
   // while the room it reaches is still on the stack. Rooms taken back but still on the way to
   // a later room stay on the path unmarked, so that every position can be worked out from the
-  // start, and leave it once the take-backs pass them. The start room is the bottom entry. The
-  // path is never longer than there are rooms, so one block of that size serves, untouched
-  // until used.
+  // start, and leave it once the take-backs pass them. The path starts with an entry for the
+  // start room, a move of no direction, and below that an entry that is always on the stack,
+  // where walking back stops. The path is never longer than there are rooms, so one block of
+  // that size serves, untouched until used.
   constexpr std::uint8_t onStack = 8;
-  const std::unique_ptr<std::uint8_t[]> path(new std::uint8_t[roomColumns * roomLines]);
-  std::uint8_t* pathEnd = path.get();
-  bool startOnStack = true;
-  // Half a move, and a whole move's step in the room bits, by direction code.
-  static constexpr std::int32_t halfX[5] = {0, 0, 0, 1, -1};
-  static constexpr std::int32_t halfY[5] = {0, -1, 1, 0, 0};
+  const std::unique_ptr<std::uint8_t[]> path(new std::uint8_t[rooms.columns * rooms.lines + 2]);
+  const std::uint8_t* const pathBottom = path.get() + 1;
+  path[0] = onStack;
+  path[1] = onStack;
+  std::uint8_t* pathEnd = path.get() + 2;
+  // A move's step in room numbers, and the number of the link it opens less the current
+  // room's, by direction code.
   const std::ptrdiff_t roomStep[5] = {0, -1, 1, static_cast<std::ptrdiff_t>(stride),
                                       -static_cast<std::ptrdiff_t>(stride)};
+  const std::ptrdiff_t linkStep[5] = {0, -1, 0, static_cast<std::ptrdiff_t>(rightLinks),
+                                      static_cast<std::ptrdiff_t>(rightLinks - stride)};
   std::uint32_t state = rand15State;
   std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
-  std::int32_t x = startX;
-  std::int32_t y = startY;
   std::size_t room =
-      static_cast<std::size_t>(x / 2 + 1) * stride + static_cast<std::size_t>(y / 2 + 1);
-  mazeGrid[x][y] = Passage;
-  markOpen(room);
+      static_cast<std::size_t>(startX / 2 + 1) * stride + static_cast<std::size_t>(startY / 2 + 1);
+  openRooms.set(room);
   for (;;) {
-    // Drawn in this order, as the shuffle's steps draw them. This chain does not depend on
-    // the maze, so the processor works on it while it waits for the tests below.
-    const std::int32_t j1 = drawPosition<1>(state);
-    const std::int32_t j2 = drawPosition<2>(state);
-    const std::int32_t j3 = drawPosition<3>(state);
-    order = orderTables.shuffled[order][j1 + 2 * j2 + 6 * j3];
-
-    const unsigned freeRooms = isFree(room - 1) << (Up - 1) | isFree(room + 1) << (Down - 1) |
-                               isFree(room + stride) << (Right - 1) |
-                               isFree(room - stride) << (Left - 1);
-    const std::uint8_t direction = orderTables.firstFree[order][freeRooms];
+    // This chain does not depend on the maze, so the processor works on it while it waits
+    // for the tests below.
+    order = orderTables.shuffled[order][shuffleDraws(state)];
+    const unsigned taken = (openRooms.eightFrom(room - 1) & 7U) |
+                           openRooms.besideOf(room + stride, room) << takenBit[Right] |
+                           openRooms.besideOf(room - stride, room) << takenBit[Left];
+    const std::uint8_t direction = orderTables.firstFree[order][taken];
     if (direction != 0) {
-      const std::int32_t linkX = x + halfX[direction];
-      const std::int32_t linkY = y + halfY[direction];
-      mazeGrid[linkX][linkY] = Passage;
-      x = linkX + halfX[direction];
-      y = linkY + halfY[direction];
-      mazeGrid[x][y] = Passage;
-      room += roomStep[direction];
-      markOpen(room);
+      links.set(room + static_cast<std::size_t>(linkStep[direction]));
+      room += static_cast<std::size_t>(roomStep[direction]);
+      openRooms.set(room);
       *pathEnd++ = direction | onStack;
       continue;
     }
     // Take the stack's top room back: walk the path back to it, and pop it by unmarking it.
-    while (pathEnd != path.get() && (pathEnd[-1] & onStack) == 0) {
+    while ((pathEnd[-1] & onStack) == 0) {
       --pathEnd;
-      x -= 2 * halfX[*pathEnd];
-      y -= 2 * halfY[*pathEnd];
-      room -= roomStep[*pathEnd];
+      room -= static_cast<std::size_t>(roomStep[*pathEnd]);
     }
-    if (pathEnd != path.get()) {
-      pathEnd[-1] &= ~onStack;
-    } else if (startOnStack) {
-      startOnStack = false;
-    } else {
+    if (pathEnd == pathBottom) {
       break;
     }
+    pathEnd[-1] &= ~onStack;
   }
   rand15State = state;
+
+  // Every room is open, and the links say the rest.
+  const std::int32_t lastX = mazeWidth - 1;
+  const auto height = static_cast<std::size_t>(mazeHeight);
+  std::memset(mazeGrid[0], Wall, height);
+  for (std::size_t c = 0; c < rooms.columns; ++c) {
+    const std::size_t firstRoom = (c + 1) * stride + 1;
+    spellColumn(mazeGrid[2 * c + 1], links, firstRoom, rooms.lines, linkSpelling.withRooms);
+    spellColumn(mazeGrid[2 * c + 2], links, rightLinks + firstRoom, rooms.lines,
+                linkSpelling.betweenRooms);
+  }
   mazeGrid[1][0] = Passage;
-  mazeGrid[lastX - 1][lastY] = Passage;
+  mazeGrid[lastX - 1][height - 1] = Passage;
 }

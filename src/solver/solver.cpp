@@ -13,40 +13,77 @@ namespace {
 // moves in the fixed order Up, Down, Right, Left, or the same cell again. Positions are worked
 // out from the top down, so the stack costs a byte a move rather than a CellPos.
 constexpr std::uint8_t sameCell = 4;
-constexpr std::int32_t stepX[5] = {0, 0, 1, -1, 0};
-constexpr std::int32_t stepY[5] = {-1, 1, 0, 0, 0};
+constexpr std::ptrdiff_t stepX[5] = {0, 0, 1, -1, 0};
+constexpr std::ptrdiff_t stepY[5] = {-1, 1, 0, 0, 0};
 
-// Takes the maze grid, the answer grid and a visited grid; clears the last two and walks from
-// the entrance to the exit, marking the route found. Throws std::bad_alloc when the stack
-// cannot grow.
+// By the four tests' visited bits, Up, Down, Right, Left from the lowest: the first way that
+// qualifies, and its step. Worked out at compile time.
+struct FirstWay {
+  std::uint8_t way[16]{};
+  std::ptrdiff_t stepX[16]{};
+  std::ptrdiff_t stepY[16]{};
+};
+
+constexpr FirstWay makeFirstWay() {
+  FirstWay first;
+  for (unsigned visited = 0; visited < 15; ++visited) {
+    const unsigned way = lowestSetBit(visited ^ 15U);
+    first.way[visited] = static_cast<std::uint8_t>(way);
+    first.stepX[visited] = stepX[way];
+    first.stepY[visited] = stepY[way];
+  }
+  return first;
+}
+
+constexpr FirstWay firstWay = makeFirstWay();
+
+// Takes the maze grid, the answer grid and a visited grid; clears the answer grid and walks
+// from the entrance to the exit, marking the route found. Throws std::bad_alloc when memory
+// runs out.
 void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   // Locals rather than the process-wide values: a store into a grid may alias anything a byte
   // can, and would make the compiler load those again on every step.
   const std::int32_t lastX = mazeWidth - 1;
   const std::int32_t lastY = mazeHeight - 1;
+  const auto width = static_cast<std::size_t>(mazeWidth);
   const auto columnBytes = static_cast<std::size_t>(mazeHeight);
-  for (std::int32_t x = 0; x <= lastX; ++x) {
-    std::memset(visitedGrid[x], 0, columnBytes);
+  // Walls are marked visited from the start, since neither ever qualifies: each step then
+  // reads one grid instead of two, and each cell read is exactly the 1 or 0 it stands for.
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint8_t* maze = mazeGrid[x];
+    std::uint8_t* visited = visitedGrid[x];
+    for (std::size_t y = 0; y < columnBytes; ++y) {
+      visited[y] = static_cast<std::uint8_t>(bit(maze[y] == Wall));
+    }
     std::memset(answerGrid[x], 0, columnBytes);
   }
-  const std::int32_t goalX = lastX - 1;
-  const std::int32_t goalY = lastY;
-  auto qualifies = [mazeGrid, visitedGrid](std::int32_t x, std::int32_t y) {
-    return bit(mazeGrid[x][y] != 0) & bit(visitedGrid[x][y] != 1);
-  };
+  // The visited grid's columns with one more at either side, all visited, so that a neighbour
+  // beyond the left or right edge needs no test of its own.
+  const std::unique_ptr<std::uint8_t[]> edge(new std::uint8_t[columnBytes]);
+  std::memset(edge.get(), 1, columnBytes);
+  const std::unique_ptr<std::uint8_t*[]> framed(new std::uint8_t*[width + 2]);
+  framed[0] = edge.get();
+  framed[width + 1] = edge.get();
+  std::memcpy(framed.get() + 1, visitedGrid, width * sizeof(std::uint8_t*));
+  std::uint8_t* const* const columns = framed.get() + 1;
 
+  // Positions as wide as addresses, so that they index without being widened on every step.
+  const std::ptrdiff_t goalX = lastX - 1;
+  const std::ptrdiff_t goalY = lastY;
+  const std::ptrdiff_t bottomY = lastY;
   // A generated maze has at most one open cell in two, and the stack at most an entry for
   // each: a block of that size, untouched until used, serves every generated maze without a
   // copy. Any other grid can make it grow.
-  std::size_t capacity = static_cast<std::size_t>(mazeWidth) * columnBytes / 2 + 2;
+  std::size_t capacity = width * columnBytes / 2 + 2;
   std::unique_ptr<std::uint8_t[]> stack(new std::uint8_t[capacity]);
   std::size_t depth = 0;
-  std::int32_t x = 1;
-  std::int32_t y = 0;
-  std::int32_t topX = x;  // Where the stack's top entry stands, while there is one.
-  std::int32_t topY = y;
-  std::uint8_t cameBy = sameCell;  // How the current cell lies from the top entry.
-  visitedGrid[x][y] = 1;
+  std::ptrdiff_t x = 1;
+  std::ptrdiff_t y = 0;
+  // How the current cell lies from the top entry, which is where the top entry stands,
+  // while there is one, worked out.
+  std::uint8_t cameBy = sameCell;
+  std::uint8_t* here = columns[x];
+  here[y] = 1;
   for (;;) {
     if (x == goalX && y == goalY) {
       stack[depth++] = cameBy;  // There is room: the goal was never pushed before.
@@ -57,26 +94,26 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
       }
       return;
     }
-    // A neighbour outside the grid is looked up as the current cell instead, which is visited
-    // and so never qualifies: the four tests need no branch and pick the same neighbour as
-    // testing one by one.
-    const unsigned ways =
-        qualifies(x, y - 1 >= 0 ? y - 1 : y) | qualifies(x, y + 1 <= lastY ? y + 1 : y) << 1U |
-        qualifies(x + 1 <= lastX ? x + 1 : x, y) << 2U | qualifies(x - 1 >= 0 ? x - 1 : x, y) << 3U;
-    if (ways == 0) {
+    // A neighbour above or below the grid is looked up as the current cell instead, which is
+    // visited and so never qualifies: the four tests need no branch and pick the same
+    // neighbour as testing one by one.
+    const std::ptrdiff_t upY = y - static_cast<std::ptrdiff_t>(bit(y > 0));
+    const std::ptrdiff_t downY = y + static_cast<std::ptrdiff_t>(bit(y < bottomY));
+    const unsigned visited =
+        here[upY] | here[downY] << 1U | columns[x + 1][y] << 2U | columns[x - 1][y] << 3U;
+    if (visited == 15U) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
       if (depth == 0) {
         return;
       }
       --depth;
-      topX -= stepX[stack[depth]];
-      topY -= stepY[stack[depth]];
+      x -= stepX[cameBy] + stepX[stack[depth]];
+      y -= stepY[cameBy] + stepY[stack[depth]];
       if (depth == 0) {
         return;
       }
-      x = topX;
-      y = topY;
+      here = columns[x];
       cameBy = sameCell;
       continue;
     }
@@ -86,14 +123,14 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
       stack = std::move(larger);
       capacity *= 2;
     }
-    const auto way = static_cast<std::uint8_t>(lowestSetBit(ways));
+    // Looked up by the tests' outcome itself, which keeps a step from waiting on working out
+    // the first way as well.
     stack[depth++] = cameBy;
-    topX = x;
-    topY = y;
-    x += stepX[way];
-    y += stepY[way];
-    cameBy = way;
-    visitedGrid[x][y] = 1;
+    x += firstWay.stepX[visited];
+    y += firstWay.stepY[visited];
+    cameBy = firstWay.way[visited];
+    here = columns[x];
+    here[y] = 1;
   }
 }
 
