@@ -2,14 +2,18 @@
 
 #include <limits>
 
+#include "solver/solver.h"
+
 namespace {
 
 constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
 
 // The heap's bookkeeping around each column block, generously.
 constexpr std::uint64_t blockOverhead = 32;
-// The text output's band buffers, with room to spare.
-constexpr std::uint64_t outputBuffers = 4U << 20U;
+// The program itself, its libraries and the text output's buffers other than its band table,
+// which is never larger than one grid and is made only once the route search has given back
+// its own grid.
+constexpr std::uint64_t programBytes = 4U << 20U;
 
 // Takes two amounts; returns their product, or `saturated` when it would not fit.
 std::uint64_t saturatingTimes(std::uint64_t a, std::uint64_t b) {
@@ -28,11 +32,12 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
   const std::uint64_t cells = saturatingTimes(columns, static_cast<std::uint64_t>(height));
   const std::uint64_t oneGrid =
       saturatingPlus(cells, saturatingTimes(columns, sizeof(std::uint8_t*) + blockOverhead));
-  // The route search is the peak: the maze and answer grids, its visited grid, and its stack
-  // of a byte per move, reserved for one open cell in two. The carving's stack, a byte per
-  // room, is gone by then, and the text output needs the grids and its buffers only.
-  const std::uint64_t searchStack = cells / 2 + 2;
-  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 3), searchStack), outputBuffers);
+  // The route search is the peak: the maze and answer grids, its visited grid, its stack and
+  // its frame of columns. The carving's path and bit tables, a quarter and a tenth of a byte
+  // a cell, are gone by then, and the text output needs the two grids and its buffers only.
+  const std::uint64_t search =
+      saturatingPlus(walkStackEntries(cells), walkFrameBytes(width, height));
+  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 3), search), programBytes);
 }
 
 bool passFitsInMemory(std::int32_t width, std::int32_t height, std::uint64_t availableBytes) {

@@ -37,6 +37,16 @@ constexpr FirstWay makeFirstWay() {
 
 constexpr FirstWay firstWay = makeFirstWay();
 
+// Takes the walk stack and its capacity, all of it in use; doubles both. Kept out of the walk,
+// which it almost never runs in, so that the walk's own values keep their registers. Throws
+// std::bad_alloc when there is no memory for it.
+[[gnu::noinline]] void growStack(std::unique_ptr<std::uint8_t[]>& stack, std::size_t& capacity) {
+  std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[2 * capacity]);
+  std::memcpy(larger.get(), stack.get(), capacity);
+  stack = std::move(larger);
+  capacity *= 2;
+}
+
 // Takes the maze grid, the answer grid and a visited grid; clears the answer grid and walks
 // from the entrance to the exit, marking the route found. Throws std::bad_alloc when memory
 // runs out.
@@ -71,11 +81,13 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   const std::ptrdiff_t goalX = lastX - 1;
   const std::ptrdiff_t goalY = lastY;
   const std::ptrdiff_t bottomY = lastY;
-  // A generated maze has at most one open cell in two, and the stack at most an entry for
-  // each: a block of that size, untouched until used, serves every generated maze without a
-  // copy. Any other grid can make it grow.
-  std::size_t capacity = width * columnBytes / 2 + 2;
-  std::unique_ptr<std::uint8_t[]> stack(new std::uint8_t[capacity]);
+  // The stack holds an entry for each move on the way from the entrance to the current cell.
+  // In generated mazes that way has been measured at under a tenth of the cells (0.05 to
+  // 0.08 at 2001 to 10001 square), so an eighth is reserved, untouched until used; a deeper
+  // walk, possible in any grid, makes it grow. The pass's memory check counts the eighth.
+  auto capacity = static_cast<std::size_t>(walkStackEntries(width * columnBytes));
+  std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[capacity]);
+  std::uint8_t* stack = block.get();
   std::size_t depth = 0;
   std::ptrdiff_t x = 1;
   std::ptrdiff_t y = 0;
@@ -118,10 +130,8 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
       continue;
     }
     if (depth + 1 == capacity) {  // One place is kept for the goal.
-      std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[2 * capacity]);
-      std::memcpy(larger.get(), stack.get(), depth);
-      stack = std::move(larger);
-      capacity *= 2;
+      growStack(block, capacity);
+      stack = block.get();
     }
     // Looked up by the tests' outcome itself, which keeps a step from waiting on working out
     // the first way as well.
