@@ -202,7 +202,10 @@ RoomNumbers roomNumbers() {
 class RoomBits {
  public:
   explicit RoomBits(std::size_t count) : bytes_(new std::uint8_t[count / 8 + 2]()) {}
-  void set(std::size_t room) { bytes_[room / 8] |= static_cast<std::uint8_t>(1U << (room % 8)); }
+  void set(std::size_t room) {
+    static constexpr std::uint8_t bitOf[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+    bytes_[room / 8] |= bitOf[room % 8];
+  }
   // Takes a room number; returns its bit and the 7 after it, the lowest bit first.
   unsigned eightFrom(std::size_t room) const {
     const unsigned pair = bytes_[room / 8] | static_cast<unsigned>(bytes_[room / 8 + 1]) << 8U;
@@ -261,16 +264,12 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   const std::size_t stride = rooms.stride;
   // Which rooms are open, a bit each, border set. A 32nd of the grid or so, small enough to
   // stay in the cache, so that the tests on the way forward wait for no memory.
-  RoomBits openRooms(rooms.count);
-  for (std::size_t line = 0; line < stride; ++line) {
-    openRooms.set(line);
-    openRooms.set((rooms.columns + 1) * stride + line);
-  }
+  const std::unique_ptr<std::uint8_t[]> openRooms(new std::uint8_t[rooms.count]());
+  std::memset(openRooms.get(), 1, stride);
+  std::memset(openRooms.get() + (rooms.columns + 1) * stride, 1, stride);
   for (std::size_t column = 1; column <= rooms.columns; ++column) {
-    for (std::size_t line = rooms.lines + 1; line < stride; ++line) {
-      openRooms.set(column * stride + line);
-    }
-    openRooms.set(column * stride);
+    openRooms[column * stride] = 1;
+    std::memset(openRooms.get() + column * stride + rooms.lines + 1, 1, stride - rooms.lines - 1);
   }
   // The links carved, a bit each: first a room's link down, at its own number, then after
   // `rooms.count` more its link right. The grid is written from them once the carving is
@@ -301,19 +300,19 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
   std::size_t room =
       static_cast<std::size_t>(startX / 2 + 1) * stride + static_cast<std::size_t>(startY / 2 + 1);
-  openRooms.set(room);
+  openRooms[room] = 1;
   for (;;) {
     // This chain does not depend on the maze, so the processor works on it while it waits
     // for the tests below.
     order = orderTables.shuffled[order][shuffleDraws(state)];
-    const unsigned taken = (openRooms.eightFrom(room - 1) & 7U) |
-                           openRooms.besideOf(room + stride, room) << takenBit[Right] |
-                           openRooms.besideOf(room - stride, room) << takenBit[Left];
+    const unsigned taken = openRooms[room - 1] | 1U << 1U | openRooms[room + 1] << takenBit[Down] |
+                           openRooms[room + stride] << takenBit[Right] |
+                           openRooms[room - stride] << takenBit[Left];
     const std::uint8_t direction = orderTables.firstFree[order][taken];
     if (direction != 0) {
       links.set(room + static_cast<std::size_t>(linkStep[direction]));
       room += static_cast<std::size_t>(roomStep[direction]);
-      openRooms.set(room);
+      openRooms[room] = 1;
       *pathEnd++ = direction | onStack;
       continue;
     }
