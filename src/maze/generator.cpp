@@ -178,10 +178,9 @@ void shuffleDirections(DirectionList& list) {
 namespace {
 
 // Rooms are numbered column after column, each column of rooms taking `stride` numbers: the
-// room at (2c + 1, 2k + 1) is (c + 1) * stride + k + 1. Numbers left over, in particular a
-// border of them all round, stand for rooms that count as open, so that the room two cells
-// away is free exactly when its number's bit is clear, in range or not. The stride is a whole
-// number of bytes, so that the rooms left and right of one share its bit's place in a byte.
+// room at (2c + 1, 2k + 1) is (c + 1) * stride + k + 1. The numbers left over make a border of
+// rooms all round that count as open, so that the room two cells away is free exactly when
+// it is not marked open, in range or not.
 struct RoomNumbers {
   std::size_t columns;  // Columns of rooms.
   std::size_t lines;    // Rooms in a column.
@@ -193,7 +192,7 @@ RoomNumbers roomNumbers() {
   RoomNumbers rooms{};
   rooms.columns = static_cast<std::size_t>((mazeWidth - 1) / 2);
   rooms.lines = static_cast<std::size_t>((mazeHeight - 1) / 2);
-  rooms.stride = (rooms.lines + 2 + 7) / 8 * 8;
+  rooms.stride = rooms.lines + 2;
   rooms.count = (rooms.columns + 2) * rooms.stride;
   return rooms;
 }
@@ -210,10 +209,6 @@ class RoomBits {
   unsigned eightFrom(std::size_t room) const {
     const unsigned pair = bytes_[room / 8] | static_cast<unsigned>(bytes_[room / 8 + 1]) << 8U;
     return pair >> (room % 8) & 0xFFU;
-  }
-  // Takes a room number whose bit shares its place with `room`'s; returns that bit.
-  unsigned besideOf(std::size_t other, std::size_t room) const {
-    return static_cast<unsigned>(bytes_[other / 8] >> (room % 8)) & 1U;
   }
 
  private:
@@ -262,14 +257,15 @@ void spellColumn(std::uint8_t* column, const RoomBits& links, std::size_t firstR
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   const RoomNumbers rooms = roomNumbers();
   const std::size_t stride = rooms.stride;
-  // Which rooms are open, a bit each, border set. A 32nd of the grid or so, small enough to
-  // stay in the cache, so that the tests on the way forward wait for no memory.
+  // Which rooms are open, 1 or 0, border set. A byte each rather than a bit, since testing
+  // and marking a bit takes a shift by a varying count, several operations each on common
+  // processors: with bits, the carving took a fifth to a third longer.
   const std::unique_ptr<std::uint8_t[]> openRooms(new std::uint8_t[rooms.count]());
   std::memset(openRooms.get(), 1, stride);
   std::memset(openRooms.get() + (rooms.columns + 1) * stride, 1, stride);
   for (std::size_t column = 1; column <= rooms.columns; ++column) {
     openRooms[column * stride] = 1;
-    std::memset(openRooms.get() + column * stride + rooms.lines + 1, 1, stride - rooms.lines - 1);
+    openRooms[column * stride + rooms.lines + 1] = 1;
   }
   // The links carved, a bit each: first a room's link down, at its own number, then after
   // `rooms.count` more its link right. The grid is written from them once the carving is
