@@ -32,7 +32,7 @@ constexpr char utf8Glyphs[3][4] = {
 // columns fill it. Then each line of it is spelled out in the glyphs, in order, into output
 // buffers that go out whole. (Measured at 10001 cells a line, files written: glyphs put
 // straight into band-wide lines took 29 ns a cell once their buffers outgrew the cache; this
-// takes 9.)
+// takes 8 to 12, most of it the writes.)
 // 64 lines read a whole cache line of each column's piece.
 constexpr std::size_t bandLines = 64;
 // Cells spelled out into each output buffer before it is written: large writes, buffers that

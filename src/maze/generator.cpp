@@ -79,9 +79,6 @@ constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j
 }
 
 constexpr int orderCount = 24;
-// Where each direction's room shows in the carving's `taken` bits, by direction code: the
-// rooms above, at and below the current one are three bits in a row, then right, then left.
-constexpr unsigned takenBit[5] = {0, 0, 2, 3, 4};
 // A shuffle's three draws j1, j2, j3 take 2, 3 and 4 values: 24 combinations, which is also
 // the number of orders only by coincidence.
 constexpr int drawCombinations = 2 * 3 * 4;
@@ -94,9 +91,9 @@ struct OrderTables {
   DirectionList orders[orderCount]{};
   // At [order][drawIndex(j1, j2, j3)]: the order a shuffle with those draws leaves behind.
   std::uint8_t shuffled[orderCount][drawCombinations]{};
-  // At [order][taken]: the first direction in the order whose bit, takenBit[direction], is
-  // clear in taken; 0 when none is. Bit 1 stands for the current room and counts for none.
-  std::uint8_t firstFree[orderCount][32]{};
+  // At [order][taken]: the first direction in the order whose bit, 1 << (direction - 1), is
+  // clear in taken; 0 when none is.
+  std::uint8_t firstFree[orderCount][16]{};
 };
 
 // Takes two lists; returns whether they hold the same directions in the same order.
@@ -134,12 +131,12 @@ constexpr OrderTables makeOrderTables() {
         }
       }
     }
-    for (unsigned taken = 0; taken < 32; ++taken) {
+    for (unsigned taken = 0; taken < 16; ++taken) {
       // From the last of the order to the first, each free direction overwriting the one
       // before: what stands at the end is the first free one in the order.
       for (int k = 3; k >= 0; --k) {
         const std::int32_t direction = tables.orders[order][k];
-        if ((taken >> takenBit[direction] & 1U) == 0) {
+        if ((taken >> (direction - 1) & 1U) == 0) {
           tables.firstFree[order][taken] = static_cast<std::uint8_t>(direction);
         }
       }
@@ -301,9 +298,9 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
     // This chain does not depend on the maze, so the processor works on it while it waits
     // for the tests below.
     order = orderTables.shuffled[order][shuffleDraws(state)];
-    const unsigned taken = openRooms[room - 1] | 1U << 1U | openRooms[room + 1] << takenBit[Down] |
-                           openRooms[room + stride] << takenBit[Right] |
-                           openRooms[room - stride] << takenBit[Left];
+    const unsigned taken = openRooms[room - 1] << (Up - 1) | openRooms[room + 1] << (Down - 1) |
+                           openRooms[room + stride] << (Right - 1) |
+                           openRooms[room - stride] << (Left - 1);
     const std::uint8_t direction = orderTables.firstFree[order][taken];
     if (direction != 0) {
       links.set(room + static_cast<std::size_t>(linkStep[direction]));

@@ -22,5 +22,5 @@ void shuffleDirections(DirectionList& list);
 // Takes an odd start room inside the grid and a mazeWidth x mazeHeight grid; fills the grid
 // with a perfect maze carved from that room, entrance (1, 0) and exit (mazeWidth-2,
 // mazeHeight-1) open. Reports nothing; throws std::bad_alloc when there is no memory for its
-// stack, leaving the grid part carved.
+// stack and marks, leaving the grid as it was.
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid);

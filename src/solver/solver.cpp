@@ -37,8 +37,8 @@ constexpr FirstWay makeFirstWay() {
 
 constexpr FirstWay firstWay = makeFirstWay();
 
-// Takes the walk stack and its capacity, all of it in use; doubles both. Kept out of the walk,
-// which it almost never runs in, so that the walk's own values keep their registers. Throws
+// Takes the walk stack and its capacity, all of it in use; doubles both. Kept out of line, as
+// it runs only when the stack fills, so that the walk's loop stays small. Throws
 // std::bad_alloc when there is no memory for it.
 [[gnu::noinline]] void growStack(std::unique_ptr<std::uint8_t[]>& stack, std::size_t& capacity) {
   std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[2 * capacity]);
