@@ -107,14 +107,14 @@ inline __m128i glyphNumbers(__m128i maze, __m128i answer) {
 void readBlock(const MazeGrid mazeColumns, const MazeGrid answerColumns, std::size_t top,
                GlyphNumber* bandAt, std::size_t width) {
   __m128i block[16];
-  for (int c = 0; c < 16; ++c) {
+  for (std::size_t c = 0; c < 16; ++c) {
     block[c] =
         glyphNumbers(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mazeColumns[c] + top)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(answerColumns[c] + top)));
   }
   for (int round = 0; round < 4; ++round) {
     __m128i next[16];
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
       const __m128i a = block[2 * i];
       const __m128i b = block[2 * i + 1];
       switch (round) {

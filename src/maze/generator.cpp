@@ -223,7 +223,7 @@ struct LinkSpelling {
 constexpr LinkSpelling makeLinkSpelling() {
   LinkSpelling spelling;
   for (unsigned links = 0; links < 256; ++links) {
-    for (unsigned k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
       const auto link = static_cast<std::uint8_t>(links >> k & 1U);
       spelling.withRooms[links][2 * k] = Passage;
       spelling.withRooms[links][2 * k + 1] = link;
