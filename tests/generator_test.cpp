@@ -24,6 +24,16 @@ TEST(Rand15, StartsWithTheCStandardExampleSequence) {
   EXPECT_EQ(drawn, expected);
 }
 
+TEST(Rand15, ALeapReachesTheStateAsManyStepsReach) {
+  for (const std::uint32_t start : {0U, 1U, 12345U, 0x80000000U, 0xFFFFFFFFU}) {
+    std::uint32_t stepped = start;
+    for (int steps = 0; steps <= 5; ++steps) {
+      EXPECT_EQ(leapRand15(start, rand15Leap(steps)), stepped) << start << " by " << steps;
+      nextRand15(stepped);
+    }
+  }
+}
+
 TEST(PickOddIndex, LengthSevenGivesOneThreeFiveAsOneTwoTwo) {
   constexpr int draws = 100000;
   std::map<std::int32_t, int> counts;
