@@ -83,7 +83,7 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   const std::ptrdiff_t bottomY = lastY;
   // The stack holds an entry for each move on the way from the entrance to the current cell.
   // In generated mazes that way has been measured at under a tenth of the cells (0.05 to
-  // 0.08 at 2001 to 10001 square), so an eighth is reserved, untouched until used; a deeper
+  // 0.08 at 1001 to 10001 square), so an eighth is reserved, untouched until used; a deeper
   // walk, possible in any grid, makes it grow. The pass's memory check counts the eighth.
   auto capacity = static_cast<std::size_t>(walkStackEntries(width * columnBytes));
   std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[capacity]);
@@ -91,8 +91,8 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   std::size_t depth = 0;
   std::ptrdiff_t x = 1;
   std::ptrdiff_t y = 0;
-  // How the current cell lies from the top entry, which is where the top entry stands,
-  // while there is one, worked out.
+  // How the current cell lies from the top entry: the top entry's place is worked out from
+  // it when needed, and needs no variables of its own.
   std::uint8_t cameBy = sameCell;
   std::uint8_t* here = columns[x];
   here[y] = 1;
