@@ -23,7 +23,9 @@ cd "$work"
 nowNs() { date +%s%N; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-printf '%8s %12s %12s %8s %14s\n' size pass_ms floor_ms ratio bytes_per_cell
+# The ratio is of the medians; the spread is the least and the most of each run's own ratio of
+# its pass to the floor written right after it, which this machine's swings move together.
+printf '%8s %12s %12s %8s %12s %14s\n' size pass_ms floor_ms ratio spread bytes_per_cell
 for n in "${sizes[@]}"; do
   printf '%s %s\n0\n0\n' "$n" "$n" >input
   bytes=$((n * (2 * n + 1)))
@@ -48,7 +50,11 @@ for n in "${sizes[@]}"; do
   pass=$(printf '%s\n' "${passes[@]}" | median)
   floor=$(printf '%s\n' "${floors[@]}" | median)
   peak=$(printf '%s\n' "${peaks[@]}" | median)
-  awk -v n="$n" -v p="$pass" -v f="$floor" -v k="$peak" 'BEGIN {
-    printf "%8s %12.1f %12.1f %8.2f %14.2f\n", n "^2", p / 1000, f / 1000, p / f, k * 1024 / (n * n)
+  spread=$(for ((i = 0; i < runs; i++)); do echo "${passes[i]} ${floors[i]}"; done |
+    awk '{r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r}
+         END {printf "%.2f-%.2f", lo, hi}')
+  awk -v n="$n" -v p="$pass" -v f="$floor" -v s="$spread" -v k="$peak" 'BEGIN {
+    printf "%8s %12.1f %12.1f %8.2f %12s %14.2f\n", n "^2", p / 1000, f / 1000, p / f, s,
+      k * 1024 / (n * n)
   }'
 done
