@@ -149,8 +149,8 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     GridPair grids(c.width, c.height);
     generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
     solveMaze(grids.maze, grids.answer);
-    // Marks no route leaves, scattered: on walls they still show walls, and only exactly
-    // OnPath is the route.
+    // Answer marks that no route search leaves, scattered: on walls they still show walls,
+    // and only exactly OnPath is the route.
     for (std::int32_t x = 0; x < c.width; x += 5) {
       for (std::int32_t y = x % 3; y < c.height; y += 7) {
         grids.answer[x][y] = static_cast<std::uint8_t>((x + y) % 3);
