@@ -191,7 +191,8 @@ TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
     int side;
     const char* expected;  // "maze", "refused", or "either" near the limit.
   };
-  // Three grids and the search's stack take 3.5 bytes a cell, with 128 MiB for all.
+  // Three grids and the search's stack as reserved take about 3.1 bytes a cell, and the program
+  // a few megabytes more, with 128 MiB for all.
   const Case cases[] = {{3001, "maze"}, {5801, "either"}, {6001, "either"}, {6501, "refused"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
