@@ -307,9 +307,13 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
     // This chain does not depend on the maze, so the processor works on it while it waits
     // for the tests below.
     order = orderTables.shuffled[order][shuffleDraws(state)];
-    const unsigned taken = openRooms[room - 1] << (Up - 1) | openRooms[room + 1] << (Down - 1) |
-                           openRooms[room + stride] << (Right - 1) |
-                           openRooms[room - stride] << (Left - 1);
+    // Bit direction - 1 for each room, as in firstFree; added in pairs rather than or-ed and
+    // shifted, which the compiler turns into address arithmetic two steps deep rather than
+    // three, on the chain from one room to the next.
+    static_assert(Up == 1 && Down == 2 && Right == 3 && Left == 4);
+    const std::size_t taken =
+        (openRooms[room - 1] + 2U * openRooms[room + 1]) +
+        4U * (openRooms[room + stride] + 2U * static_cast<std::size_t>(openRooms[room - stride]));
     const std::uint8_t direction = orderTables.firstFree[order][taken];
     if (direction != 0) {
       links.set(room + static_cast<std::size_t>(linkStep[direction]));
