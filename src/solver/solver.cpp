@@ -111,8 +111,11 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
     // neighbour as testing one by one.
     const std::ptrdiff_t upY = y - static_cast<std::ptrdiff_t>(bit(y > 0));
     const std::ptrdiff_t downY = y + static_cast<std::ptrdiff_t>(bit(y < bottomY));
-    const unsigned visited =
-        here[upY] | here[downY] << 1U | columns[x + 1][y] << 2U | columns[x - 1][y] << 3U;
+    // Added in pairs rather than or-ed and shifted, which the compiler turns into address
+    // arithmetic two steps deep rather than three, on the chain from one step to the next.
+    const std::size_t visited =
+        (here[upY] + 2U * here[downY]) +
+        4U * (columns[x + 1][y] + 2U * static_cast<std::size_t>(columns[x - 1][y]));
     if (visited == 15U) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
