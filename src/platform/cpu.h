@@ -27,3 +27,14 @@ inline void prefetchForReading(const void* address) {
   static_cast<void>(address);
 #endif
 }
+
+// Takes a pointer; returns it unchanged, but hidden from the optimiser, so that an address
+// worked out once ahead of a loop stays a register of its own instead of being worked out
+// again inside it, one step later in a chain of loads. Plain where the compiler has no way.
+template <typename T>
+inline T* keptAddress(T* pointer) {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+r"(pointer));
+#endif
+  return pointer;
+}

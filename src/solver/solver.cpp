@@ -76,6 +76,10 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   framed[width + 1] = edge.get();
   std::memcpy(framed.get() + 1, visitedGrid, width * sizeof(std::uint8_t*));
   std::uint8_t* const* const columns = framed.get() + 1;
+  // The columns beside, as arrays of their own: each of those two tests is then one load of
+  // a column pointer by x, with no x + 1 or x - 1 to work out first.
+  std::uint8_t* const* const rightColumns = keptAddress(framed.get() + 2);
+  std::uint8_t* const* const leftColumns = keptAddress(framed.get());
 
   // Positions as wide as addresses, so that they index without being widened on every step.
   const std::ptrdiff_t goalX = lastX - 1;
@@ -115,7 +119,7 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
     // arithmetic two steps deep rather than three, on the chain from one step to the next.
     const std::size_t visited =
         (here[upY] + 2U * here[downY]) +
-        4U * (columns[x + 1][y] + 2U * static_cast<std::size_t>(columns[x - 1][y]));
+        4U * (rightColumns[x][y] + 2U * static_cast<std::size_t>(leftColumns[x][y]));
     if (visited == 15U) {
       // Stuck: go back. The first step back after a forward move drops the cell the walk came
       // from; in a generated maze that cell is a link with no other way on, so nothing is lost.
