@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // What the compiler offers beyond the language, with a plain fallback elsewhere.
 
 // Takes a nonzero value; returns the index of its lowest set bit, in a single instruction
@@ -28,13 +30,13 @@ inline void prefetchForReading(const void* address) {
 #endif
 }
 
-// Takes a pointer; returns it unchanged, but hidden from the optimiser, so that an address
-// worked out once ahead of a loop stays a register of its own instead of being worked out
-// again inside it, one step later in a chain of loads. Plain where the compiler has no way.
-template <typename T>
-inline T* keptAddress(T* pointer) {
+// Takes the address of an array of column pointers; returns it unchanged, but hidden from the
+// optimiser, so that an address worked out once ahead of a loop stays a register of its own
+// instead of being worked out again inside it, one step later in a chain of loads. Plain
+// where the compiler has no way to hide it.
+inline std::uint8_t* const* keptAddress(std::uint8_t* const* address) {
 #if defined(__GNUC__) || defined(__clang__)
-  __asm__("" : "+r"(pointer));
+  __asm__("" : "+r"(address));
 #endif
-  return pointer;
+  return address;
 }
