@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "maze/generator.h"
 #include "platform/console_encoding.h"
 #include "platform/output_file.h"
@@ -116,9 +117,9 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
 }
 
 // The glyphs a plain text is drawn in: wall, open cell, route.
-using Glyphs = const char* [3];
-constexpr Glyphs fileGlyphs = {W, O, R};
-constexpr Glyphs utf8Glyphs = {"⬛", "　", "・"};
+using Glyphs = std::string[3];
+const Glyphs fileGlyphs = {W, O, R};
+const Glyphs utf8Glyphs = {wallGlyph, openGlyph, routeGlyph};
 
 // The text cell by cell, the plain way, to hold the banded output against.
 std::string plainText(const GridPair& grids, bool withRoute, const Glyphs& glyphs) {

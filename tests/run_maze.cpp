@@ -10,13 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "expected_texts.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string wallGlyph = "⬛";
-const std::string openGlyph = "　";
-const std::string routeGlyph = "・";
 
 // Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the
 // ja_JP.UTF-8 from which wine takes code page 932. Made by localedef beside the built program
