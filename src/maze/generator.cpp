@@ -85,7 +85,7 @@ constexpr int drawCombinations = 2 * 3 * 4;
 
 // The 24 orders the direction list can be in, and for each what a repetition of the carving
 // needs: the order a shuffle leaves behind and the first free direction. Worked out once, so
-// that the carving keeps its list as an order number and looks both up, rather than exchanging
+// that the carving keeps its list as an order and looks both up, rather than exchanging
 // entries through memory and testing them one by one at 8 million repetitions a 16 M-cell maze.
 struct OrderTables {
   DirectionList orders[orderCount]{};
@@ -176,8 +176,7 @@ namespace {
 
 // Rooms are numbered column after column, each column of rooms taking `stride` numbers: the
 // room at (2c + 1, 2k + 1) is (c + 1) * stride + k + 1. The numbers left over make a border of
-// rooms all round that count as open, so that the room two cells away is free exactly when
-// it is not marked open, in range or not.
+// rooms all round, so that every room has four neighbours with numbers of their own.
 struct RoomNumbers {
   std::size_t columns;  // Columns of rooms.
   std::size_t lines;    // Rooms in a column.
@@ -194,59 +193,89 @@ RoomNumbers roomNumbers() {
   return rooms;
 }
 
-// A bit a room number, with a byte to spare at the end for reads that run over.
-class RoomBits {
+// By room number: the ways a room cannot take, a bit for each neighbour that is open or
+// beyond the border, Up, Down, Right, Left from the lowest, as in firstFree. Kept up to date
+// as rooms open, so that a repetition reads one byte for its four tests: with a byte a room
+// for its own state, read four times and summed, the carving took a tenth longer.
+class TakenWays {
  public:
-  explicit RoomBits(std::size_t count) : bytes_(new std::uint8_t[count / 8 + 2]()) {}
-  void set(std::size_t room) {
-    static constexpr std::uint8_t bitOf[8] = {1, 2, 4, 8, 16, 32, 64, 128};
-    bytes_[room / 8] |= bitOf[room % 8];
+  // Takes the rooms; returns their marks with only the border's ways taken. Throws
+  // std::bad_alloc when there is no memory for them.
+  explicit TakenWays(const RoomNumbers& rooms)
+      : bytes_(new std::uint8_t[rooms.count]()), stride_(rooms.stride) {
+    for (std::size_t column = 1; column <= rooms.columns; ++column) {
+      bytes_[column * stride_ + 1] |= upBit;
+      bytes_[column * stride_ + rooms.lines] |= downBit;
+    }
+    for (std::size_t line = 1; line <= rooms.lines; ++line) {
+      bytes_[stride_ + line] |= leftBit;
+      bytes_[rooms.columns * stride_ + line] |= rightBit;
+    }
   }
-  // Takes a room number; returns its bit and the 7 after it, the lowest bit first.
-  unsigned eightFrom(std::size_t room) const {
-    const unsigned pair = bytes_[room / 8] | static_cast<unsigned>(bytes_[room / 8 + 1]) << 8U;
-    return pair >> (room % 8) & 0xFFU;
+  // Takes a room number; returns its taken ways, 0 to 15.
+  std::size_t of(std::size_t room) const { return bytes_[room]; }
+  // Takes a room number; marks the room open for each of its neighbours.
+  void open(std::size_t room) {
+    bytes_[room - 1] |= downBit;
+    bytes_[room + 1] |= upBit;
+    bytes_[room - stride_] |= rightBit;
+    bytes_[room + stride_] |= leftBit;
   }
 
  private:
+  static constexpr std::uint8_t upBit = 1;
+  static constexpr std::uint8_t downBit = 2;
+  static constexpr std::uint8_t rightBit = 4;
+  static constexpr std::uint8_t leftBit = 8;
   std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t stride_;
 };
 
-// Cell values for eight rooms of a column at once, from a byte holding a bit for each link:
-// `withRooms` spells the column of the rooms (each room, then its link down), `betweenRooms`
-// the column right of them (each room's link right, then a wall). Worked out at compile time.
-struct LinkSpelling {
-  std::uint8_t withRooms[256][16]{};
-  std::uint8_t betweenRooms[256][16]{};
+// One order of the direction list, as a repetition of the carving looks it up: the order each
+// shuffle leaves behind as the address of its own row, and by taken ways the first free
+// direction (0 for none) and its step in room numbers. With the next order an address, the
+// chain from shuffle to shuffle is one load, and the next room is one load and an add from
+// the taken ways; with orders as numbers, worked into offsets, the carving took a tenth longer.
+struct OrderRow {
+  const OrderRow* next[drawCombinations];
+  std::ptrdiff_t step[16];
+  std::uint8_t direction[16];
 };
 
-constexpr LinkSpelling makeLinkSpelling() {
-  LinkSpelling spelling;
-  for (unsigned links = 0; links < 256; ++links) {
-    for (std::size_t k = 0; k < 8; ++k) {
-      const auto link = static_cast<std::uint8_t>(links >> k & 1U);
-      spelling.withRooms[links][2 * k] = Passage;
-      spelling.withRooms[links][2 * k + 1] = link;
-      spelling.betweenRooms[links][2 * k] = link;
-      spelling.betweenRooms[links][2 * k + 1] = Wall;
+// Takes the rows to fill and the step in room numbers by direction code; fills them from the
+// order tables.
+void fillOrderRows(OrderRow (&rows)[orderCount], const std::ptrdiff_t (&roomStep)[5]) {
+  for (int order = 0; order < orderCount; ++order) {
+    for (int draws = 0; draws < drawCombinations; ++draws) {
+      rows[order].next[draws] = &rows[orderTables.shuffled[order][draws]];
+    }
+    for (int taken = 0; taken < 16; ++taken) {
+      const std::uint8_t direction = orderTables.firstFree[order][taken];
+      rows[order].direction[taken] = direction;
+      rows[order].step[taken] = roomStep[direction];
     }
   }
-  return spelling;
 }
 
-constexpr LinkSpelling linkSpelling = makeLinkSpelling();
-
-// Takes a column of the grid, the link bits that decide it (from the first room's number
-// on), how many rooms it has and which spelling; writes the whole column: its first cell a
-// wall, then two cells a room.
-void spellColumn(std::uint8_t* column, const RoomBits& links, std::size_t firstRoom,
-                 std::size_t roomLines, const std::uint8_t (&spelling)[256][16]) {
+// Takes a column of the grid, the directions each room was entered by from the column's first
+// room on (the room below and the room to the right at 1 and `stride` further), how many rooms
+// it has and whether it is the column of the rooms or the column right of them; writes the
+// whole column: its first cell a wall, then two cells a room. A link is open when either of
+// its two rooms was entered through it. Plain enough for the compiler to do many rooms at once.
+void spellColumn(std::uint8_t* column, const std::uint8_t* enteredBy, std::size_t stride,
+                 std::size_t roomLines, bool withRooms) {
   column[0] = Wall;
-  std::size_t k = 0;
-  for (; k + 8 <= roomLines; k += 8) {
-    std::memcpy(column + 1 + 2 * k, spelling[links.eightFrom(firstRoom + k)], 16);
+  for (std::size_t k = 0; k < roomLines; ++k) {
+    if (withRooms) {
+      column[2 * k + 1] = Passage;
+      column[2 * k + 2] =
+          static_cast<std::uint8_t>(bit(enteredBy[k + 1] == Down) | bit(enteredBy[k] == Up));
+    } else {
+      column[2 * k + 1] = static_cast<std::uint8_t>(bit(enteredBy[k + stride] == Right) |
+                                                    bit(enteredBy[k] == Left));
+      column[2 * k + 2] = Wall;
+    }
   }
-  std::memcpy(column + 1 + 2 * k, spelling[links.eightFrom(firstRoom + k)], 2 * (roomLines - k));
 }
 
 }  // namespace
@@ -254,21 +283,12 @@ void spellColumn(std::uint8_t* column, const RoomBits& links, std::size_t firstR
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   const RoomNumbers rooms = roomNumbers();
   const std::size_t stride = rooms.stride;
-  // Which rooms are open, 1 or 0, border set. A byte each rather than a bit, since testing
-  // and marking a bit takes a shift by a varying count, several operations each on common
-  // processors: with bits, the carving took a fifth to a third longer.
-  const std::unique_ptr<std::uint8_t[]> openRooms(new std::uint8_t[rooms.count]());
-  std::memset(openRooms.get(), 1, stride);
-  std::memset(openRooms.get() + (rooms.columns + 1) * stride, 1, stride);
-  for (std::size_t column = 1; column <= rooms.columns; ++column) {
-    openRooms[column * stride] = 1;
-    openRooms[column * stride + rooms.lines + 1] = 1;
-  }
-  // The links carved, a bit each: first a room's link down, at its own number, then after
-  // `rooms.count` more its link right. The grid is written from them once the carving is
-  // done, in order: the carving itself never waits for the grid's memory.
-  RoomBits links(2 * rooms.count);
-  const std::size_t rightLinks = rooms.count;
+  TakenWays taken(rooms);
+  // By room number, the direction of the move that opened the room; 0 for the start room and
+  // the border. A plain store as a room opens, where a bit a link took a read and a write. The
+  // grid is written from them once the carving is done, in order: the carving itself never
+  // waits for the grid's memory.
+  const std::unique_ptr<std::uint8_t[]> enteredBy(new std::uint8_t[rooms.count]());
   // The carving stack is kept as the path through the maze from the start room to the current
   // room: a byte for each move along it, its direction in the low bits and `onStack` set
   // while the room it reaches is still on the stack. Rooms taken back but still on the way to
@@ -283,42 +303,26 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   path[0] = onStack;
   path[1] = onStack;
   std::uint8_t* pathEnd = path.get() + 2;
-  // A move's step in room numbers, and the number of the link it opens less the current
-  // room's, by direction code.
+  // A move's step in room numbers, by direction code.
   const std::ptrdiff_t roomStep[5] = {0, -1, 1, static_cast<std::ptrdiff_t>(stride),
                                       -static_cast<std::ptrdiff_t>(stride)};
-  const std::ptrdiff_t linkStep[5] = {0, -1, 0, static_cast<std::ptrdiff_t>(rightLinks),
-                                      static_cast<std::ptrdiff_t>(rightLinks - stride)};
-  // The step to the room a repetition moves on to, by order and taken (0 when it moves on to
-  // none): looked up from the tests' outcome itself, so that the next room waits on one table
-  // rather than on the direction and then its step. With that, a repetition took a tenth less.
-  std::ptrdiff_t moveStep[orderCount][16];
-  for (int order = 0; order < orderCount; ++order) {
-    for (int taken = 0; taken < 16; ++taken) {
-      moveStep[order][taken] = roomStep[orderTables.firstFree[order][taken]];
-    }
-  }
+  OrderRow rows[orderCount];
+  fillOrderRows(rows, roomStep);
   std::uint32_t state = rand15State;
-  std::uint8_t order = 0;  // The direction list: Up, Down, Right, Left.
+  const OrderRow* order = &rows[0];  // The direction list: Up, Down, Right, Left.
   std::size_t room =
       static_cast<std::size_t>(startX / 2 + 1) * stride + static_cast<std::size_t>(startY / 2 + 1);
-  openRooms[room] = 1;
+  taken.open(room);
   for (;;) {
     // This chain does not depend on the maze, so the processor works on it while it waits
     // for the tests below.
-    order = orderTables.shuffled[order][shuffleDraws(state)];
-    // Bit direction - 1 for each room, as in firstFree; added in pairs rather than or-ed and
-    // shifted, which the compiler turns into address arithmetic two steps deep rather than
-    // three, on the chain from one room to the next.
-    static_assert(Up == 1 && Down == 2 && Right == 3 && Left == 4);
-    const std::size_t taken =
-        (openRooms[room - 1] + 2U * openRooms[room + 1]) +
-        4U * (openRooms[room + stride] + 2U * static_cast<std::size_t>(openRooms[room - stride]));
-    const std::uint8_t direction = orderTables.firstFree[order][taken];
+    order = order->next[shuffleDraws(state)];
+    const std::size_t ways = taken.of(room);
+    const std::uint8_t direction = order->direction[ways];
     if (direction != 0) {
-      links.set(room + static_cast<std::size_t>(linkStep[direction]));
-      room += static_cast<std::size_t>(moveStep[order][taken]);
-      openRooms[room] = 1;
+      room += static_cast<std::size_t>(order->step[ways]);
+      taken.open(room);
+      enteredBy[room] = direction;
       *pathEnd++ = direction | onStack;
       continue;
     }
@@ -334,15 +338,14 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   }
   rand15State = state;
 
-  // Every room is open, and the links say the rest.
+  // Every room is open, and the directions they were entered by say the rest.
   const std::int32_t lastX = mazeWidth - 1;
   const auto height = static_cast<std::size_t>(mazeHeight);
   std::memset(mazeGrid[0], Wall, height);
   for (std::size_t c = 0; c < rooms.columns; ++c) {
-    const std::size_t firstRoom = (c + 1) * stride + 1;
-    spellColumn(mazeGrid[2 * c + 1], links, firstRoom, rooms.lines, linkSpelling.withRooms);
-    spellColumn(mazeGrid[2 * c + 2], links, rightLinks + firstRoom, rooms.lines,
-                linkSpelling.betweenRooms);
+    const std::uint8_t* const columnEntered = enteredBy.get() + (c + 1) * stride + 1;
+    spellColumn(mazeGrid[2 * c + 1], columnEntered, stride, rooms.lines, true);
+    spellColumn(mazeGrid[2 * c + 2], columnEntered, stride, rooms.lines, false);
   }
   mazeGrid[1][0] = Passage;
   mazeGrid[lastX - 1][height - 1] = Passage;
