@@ -199,7 +199,7 @@ RoomNumbers roomNumbers() {
 // for its own state, read four times and summed, the carving took a tenth longer.
 class TakenWays {
  public:
-  // Takes the rooms; returns their marks with only the border's ways taken. Throws
+  // Takes the rooms; makes their marks with only the border's ways taken. Throws
   // std::bad_alloc when there is no memory for them.
   explicit TakenWays(const RoomNumbers& rooms)
       : bytes_(new std::uint8_t[rooms.count]()), stride_(rooms.stride) {
@@ -223,10 +223,10 @@ class TakenWays {
   }
 
  private:
-  static constexpr std::uint8_t upBit = 1;
-  static constexpr std::uint8_t downBit = 2;
-  static constexpr std::uint8_t rightBit = 4;
-  static constexpr std::uint8_t leftBit = 8;
+  static constexpr std::uint8_t upBit = 1U << (Up - 1);
+  static constexpr std::uint8_t downBit = 1U << (Down - 1);
+  static constexpr std::uint8_t rightBit = 1U << (Right - 1);
+  static constexpr std::uint8_t leftBit = 1U << (Left - 1);
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::size_t stride_;
 };
