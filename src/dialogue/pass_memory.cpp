@@ -33,9 +33,9 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
   const std::uint64_t oneGrid =
       saturatingPlus(cells, saturatingTimes(columns, sizeof(std::uint8_t*) + blockOverhead));
   // The route search is the peak: the maze and answer grids, its visited grid, its stack and
-  // its frame of columns. The carving's path and its two bytes a room, at most three quarters
-  // of a byte a cell, are gone by then, and the text output needs the two grids and its
-  // buffers only.
+  // its frame of columns. The carving's path and its two bytes a room, three quarters of a
+  // byte a cell in a square maze and under one in the narrowest, border rooms included, are
+  // gone by then, and the text output needs the two grids and its buffers only.
   const std::uint64_t search =
       saturatingPlus(walkStackEntries(cells), walkFrameBytes(width, height));
   return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 3), search), programBytes);
