@@ -25,6 +25,29 @@ constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', 
 constexpr char utf8Glyphs[3][4] = {
     {'\xE2', '\xAC', '\x9B', 0}, {'\xE3', '\x80', '\x80', 0}, {'\xE3', '\x83', '\xBB', 0}};
 
+// Four cells' UTF-8 at once, by their glyph numbers two bits each, the first cell lowest: the
+// twelve bytes they spell, in a block of 16 so that four cells are one load and one store.
+// Glyph number 3 never occurs, and its rows are left empty. Cell by cell, with a table load
+// and an overlapping store each, the console's copy took a third of making the text.
+struct Utf8Quads {
+  char bytes[256][16]{};
+};
+
+constexpr Utf8Quads makeUtf8Quads() {
+  Utf8Quads quads;
+  for (unsigned quad = 0; quad < 256; ++quad) {
+    for (unsigned cell = 0; cell < 4; ++cell) {
+      const unsigned glyph = quad >> (2 * cell) & 3U;
+      for (unsigned b = 0; b < 3 && glyph < 3; ++b) {
+        quads.bytes[quad][3 * cell + b] = utf8Glyphs[glyph][b];
+      }
+    }
+  }
+  return quads;
+}
+
+constexpr Utf8Quads utf8Quads = makeUtf8Quads();
+
 // The grids are stored by column and the text goes out by line, so the text is made a band of
 // lines at a time in two steps. First the columns' pieces of the band are read, 16 columns of
 // 16 lines at a time, and turned into the glyph numbers of the band's lines, a byte a cell:
@@ -66,8 +89,8 @@ TextBuffers makeTextBuffers(ConsoleEncoding encoding) {
   buffers.mazeText.bytes.resize(2 * chunkCells);
   buffers.answerText.bytes.resize(buffers.mazeText.bytes.size());
   if (encoding == ConsoleEncoding::Utf8) {
-    // One byte more, which the last glyph's fourth byte may cover.
-    buffers.consoleText.bytes.resize(3 * chunkCells + 1);
+    // Four bytes more, which the last four cells' block of 16 may cover.
+    buffers.consoleText.bytes.resize(3 * chunkCells + 4);
   }
   return buffers;
 }
@@ -214,7 +237,23 @@ void spellOut(const GlyphNumber* cells, std::size_t count, TextBuffers& buffers)
   buffers.answerText.used += 2 * count;
   if (!buffers.consoleText.bytes.empty()) {
     char* consoleAt = buffers.consoleText.bytes.data() + buffers.consoleText.used;
-    for (std::size_t k = 0; k < count; ++k) {
+    std::size_t k = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight cells read as one word, its bytes folded two bits apart: each half's low byte is
+    // then the quad of its four cells, since no glyph number has more than two bits.
+    for (; k + 8 <= count; k += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, cells + k, sizeof word);
+      const std::uint64_t folded = word | word >> 6U | word >> 12U | word >> 18U;
+      std::memcpy(consoleAt + 3 * k, utf8Quads.bytes[folded & 255U], 16);
+      std::memcpy(consoleAt + 3 * k + 12, utf8Quads.bytes[folded >> 32U & 255U], 16);
+    }
+#endif
+    for (; k + 4 <= count; k += 4) {
+      const unsigned quad = cells[k] | cells[k + 1] << 2U | cells[k + 2] << 4U | cells[k + 3] << 6U;
+      std::memcpy(consoleAt + 3 * k, utf8Quads.bytes[quad], sizeof utf8Quads.bytes[quad]);
+    }
+    for (; k < count; ++k) {
       std::memcpy(consoleAt + 3 * k, utf8Glyphs[cells[k]], 4);
     }
     buffers.consoleText.used += 3 * count;
