@@ -146,6 +146,14 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
         "#.###.#",
         "#.....#",
         "#####.#"}},
+      {"a wall at (1, 1) of a maze without loops",
+       {"#.#####",
+        "###...#",
+        "#.#.###",
+        "#.....#",
+        "#.###.#",
+        "#...#.#",
+        "#####.#"}},
       // The walk goes down to (1, 4), drops (1, 3) on its first step back, and never tries
       // the way on from there.
       {"a branch dropped by the first step back",
@@ -230,6 +238,42 @@ TEST(SolveMaze, WalksAsThePlainWalkOnAnyGrid) {
       }
     }
     grids.maze[width - 2][height - 1] = Passage;
+    solveMaze(grids.maze, grids.answer);
+    ASSERT_EQ(markedCells(grids), walkedStepByStep(grids)) << "grid " << grid;
+  }
+}
+
+// Mazes of rooms and links: generated ones with links added, which make loops, and some with
+// one cell more changed that takes them off that layout, against the plain walk.
+TEST(SolveMaze, WalksAsThePlainWalkOnMazesOfRoomsAndLinks) {
+  std::mt19937 random(20261219);
+  enum Change { None, LinksAdded, LinksAddedAndOneCellOff };
+  for (int grid = 0; grid < 600; ++grid) {
+    const std::int32_t width = 7 + 2 * static_cast<std::int32_t>(random() % 12);
+    const std::int32_t height = 7 + 2 * static_cast<std::int32_t>(random() % 12);
+    GridPair grids(width, height);
+    generateMaze(1, 1, grids.maze);
+    const auto change = static_cast<Change>(grid % 3);
+    if (change != None) {
+      for (unsigned added = 1 + random() % 3; added > 0; --added) {
+        // An inner cell with one coordinate odd and one even: a link.
+        auto x = static_cast<std::int32_t>(1 + random() % (width - 2));
+        auto y = static_cast<std::int32_t>(1 + random() % (height - 2));
+        if ((x + y) % 2 == 0) {
+          y += y + 1 < height - 1 ? 1 : -1;
+        }
+        grids.maze[x][y] = Passage;
+      }
+    }
+    if (change == LinksAddedAndOneCellOff) {
+      // Any cell, or one in the top or bottom line, where a way out of the grid would be.
+      const auto x = static_cast<std::int32_t>(random() % width);
+      auto y = static_cast<std::int32_t>(random() % height);
+      if (grid % 2 == 0) {
+        y = random() % 2 == 0 ? 0 : height - 1;
+      }
+      grids.maze[x][y] = grids.maze[x][y] == Wall ? Passage : Wall;
+    }
     solveMaze(grids.maze, grids.answer);
     ASSERT_EQ(markedCells(grids), walkedStepByStep(grids)) << "grid " << grid;
   }

@@ -47,18 +47,18 @@ constexpr FirstWay firstWay = makeFirstWay();
   capacity *= 2;
 }
 
-// Takes the maze grid, the answer grid and a visited grid; clears the answer grid and walks
-// from the entrance to the exit, marking the route found. Throws std::bad_alloc when memory
-// runs out.
-void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
-  // Locals rather than the process-wide values: a store into a grid may alias anything a byte
-  // can, and would make the compiler load those again on every step.
-  const std::int32_t lastX = mazeWidth - 1;
-  const std::int32_t lastY = mazeHeight - 1;
+// Takes the maze grid, the answer grid and a visited grid; clears the answer grid and marks
+// every wall visited, since a wall never qualifies: each step then reads one grid instead of
+// two, and each cell read is exactly the 1 or 0 it stands for. Returns whether the maze lies
+// on the room lattice, as every generated maze does: each cell with both coordinates even a
+// wall, the top and bottom lines walls but for the entrance and the exit, and the first room,
+// (1, 1), open. Other rooms closed and links through the left or right border are left to
+// the room walk, which finds them marked visited.
+bool premark(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto columnBytes = static_cast<std::size_t>(mazeHeight);
-  // Walls are marked visited from the start, since neither ever qualifies: each step then
-  // reads one grid instead of two, and each cell read is exactly the 1 or 0 it stands for.
+  const std::size_t lastY = columnBytes - 1;
+  unsigned offLattice = bit(mazeGrid[1][1] == Wall);
   for (std::size_t x = 0; x < width; ++x) {
     const std::uint8_t* maze = mazeGrid[x];
     std::uint8_t* visited = visitedGrid[x];
@@ -66,30 +66,67 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
       visited[y] = static_cast<std::uint8_t>(bit(maze[y] == Wall));
     }
     std::memset(answerGrid[x], 0, columnBytes);
+    if (x % 2 == 0) {
+      for (std::size_t y = 0; y < columnBytes; y += 2) {
+        offLattice |= maze[y];
+      }
+    } else {
+      offLattice |= (x != 1 ? maze[0] : 0U) | (x != width - 2 ? maze[lastY] : 0U);
+    }
   }
-  // The visited grid's columns with one more at either side, all visited, so that a neighbour
-  // beyond the left or right edge needs no test of its own.
-  const std::unique_ptr<std::uint8_t[]> edge(new std::uint8_t[columnBytes]);
-  std::memset(edge.get(), 1, columnBytes);
-  const std::unique_ptr<std::uint8_t*[]> framed(new std::uint8_t*[width + 2]);
-  framed[0] = edge.get();
-  framed[width + 1] = edge.get();
-  std::memcpy(framed.get() + 1, visitedGrid, width * sizeof(std::uint8_t*));
-  std::uint8_t* const* const columns = framed.get() + 1;
+  return offLattice == 0;
+}
+
+// The visited grid's columns with one more at either side, all visited, so that a neighbour
+// beyond the left or right edge needs no test of its own.
+struct FramedColumns {
+  std::unique_ptr<std::uint8_t[]> edge;
+  std::unique_ptr<std::uint8_t*[]> columns;  // From the column left of the grid on.
+};
+
+// Takes the visited grid; returns its columns framed. Throws std::bad_alloc when there is no
+// memory for them.
+FramedColumns frameColumns(MazeGrid visitedGrid) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto columnBytes = static_cast<std::size_t>(mazeHeight);
+  FramedColumns framed{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[columnBytes]),
+                       std::unique_ptr<std::uint8_t*[]>(new std::uint8_t*[width + 2])};
+  std::memset(framed.edge.get(), 1, columnBytes);
+  framed.columns[0] = framed.edge.get();
+  framed.columns[width + 1] = framed.edge.get();
+  std::memcpy(framed.columns.get() + 1, visitedGrid, width * sizeof(std::uint8_t*));
+  return framed;
+}
+
+// The walk stack reserved for the grid. In generated mazes the way from the entrance has been
+// measured at under a tenth of the cells (0.05 to 0.08 at 1001 to 10001 square), so an eighth
+// is reserved, untouched until used; a deeper walk, possible in any grid, makes it grow. The
+// pass's memory check counts the eighth.
+std::size_t reservedStackEntries() {
+  return static_cast<std::size_t>(walkStackEntries(static_cast<std::uint64_t>(mazeWidth) *
+                                                   static_cast<std::uint64_t>(mazeHeight)));
+}
+
+// Takes the answer grid, cleared, and the visited grid's columns framed, premarked; walks
+// cell by cell from the entrance to the exit, marking the route found. Throws std::bad_alloc
+// when memory runs out.
+void walkCells(MazeGrid answerGrid, const FramedColumns& framed) {
+  // Locals rather than the process-wide values: a store into a grid may alias anything a byte
+  // can, and would make the compiler load those again on every step.
+  const std::int32_t lastX = mazeWidth - 1;
+  const std::int32_t lastY = mazeHeight - 1;
+  std::uint8_t* const* const columns = framed.columns.get() + 1;
   // The columns beside, as arrays of their own: each of those two tests is then one load of
   // a column pointer by x, with no x + 1 or x - 1 to work out first.
-  std::uint8_t* const* const rightColumns = keptAddress(framed.get() + 2);
-  std::uint8_t* const* const leftColumns = keptAddress(framed.get());
+  std::uint8_t* const* const rightColumns = keptAddress(framed.columns.get() + 2);
+  std::uint8_t* const* const leftColumns = keptAddress(framed.columns.get());
 
   // Positions as wide as addresses, so that they index without being widened on every step.
   const std::ptrdiff_t goalX = lastX - 1;
   const std::ptrdiff_t goalY = lastY;
   const std::ptrdiff_t bottomY = lastY;
   // The stack holds an entry for each move on the way from the entrance to the current cell.
-  // In generated mazes that way has been measured at under a tenth of the cells (0.05 to
-  // 0.08 at 1001 to 10001 square), so an eighth is reserved, untouched until used; a deeper
-  // walk, possible in any grid, makes it grow. The pass's memory check counts the eighth.
-  auto capacity = static_cast<std::size_t>(walkStackEntries(width * columnBytes));
+  std::size_t capacity = reservedStackEntries();
   std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[capacity]);
   std::uint8_t* stack = block.get();
   std::size_t depth = 0;
@@ -149,6 +186,101 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
     here = columns[x];
     here[y] = 1;
   }
+}
+
+enum class RoomWalkEnd { Ended, MetAVisitedRoom };
+
+// Takes the answer grid, cleared, and the visited grid's columns framed, premarked, of a maze
+// on the room lattice; walks from room to room, a link and a room a step, and marks the route
+// found. On the lattice a link's only way on is the room beyond it, so while no link leads to
+// a room marked visited (true of every maze without a loop or a closed room, every generated
+// one included), each step is two of the cell walk's, and the two walks mark the same route.
+// Returns MetAVisitedRoom, leaving the answer grid clear and the visited grid part walked,
+// when a link does lead to one, walked before, a wall or beyond the left or right border:
+// there the cell walk would step back in its own way, and only it gives the route. Throws
+// std::bad_alloc when memory runs out.
+RoomWalkEnd walkRooms(MazeGrid answerGrid, const FramedColumns& framed) {
+  const std::ptrdiff_t lastY = mazeHeight - 1;
+  std::uint8_t* const* const columns = framed.columns.get() + 1;
+  std::uint8_t* const* const rightColumns = keptAddress(framed.columns.get() + 2);
+  std::uint8_t* const* const leftColumns = keptAddress(framed.columns.get());
+  // Rooms are never on the border, so all four links lie in the grid: no test needs a bound.
+  // The stack holds the way of each step from the first room, (1, 1), to the current one.
+  std::size_t capacity = reservedStackEntries();
+  std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[capacity]);
+  std::uint8_t* stack = block.get();
+  std::size_t depth = 0;
+  columns[1][0] = 1;  // The entrance, from which the cell walk always goes down first.
+  std::ptrdiff_t x = 1;
+  std::ptrdiff_t y = 1;
+  std::uint8_t* here = columns[x];
+  here[y] = 1;
+  for (;;) {
+    const std::size_t visited =
+        (here[y - 1] + 2U * here[y + 1]) +
+        4U * (rightColumns[x][y] + 2U * static_cast<std::size_t>(leftColumns[x][y]));
+    if (visited == 15U) {
+      if (depth == 0) {
+        return RoomWalkEnd::Ended;
+      }
+      const std::uint8_t way = stack[--depth];
+      x -= 2 * stepX[way];
+      y -= 2 * stepY[way];
+      here = columns[x];
+      continue;
+    }
+    const std::ptrdiff_t linkX = x + firstWay.stepX[visited];
+    const std::ptrdiff_t linkY = y + firstWay.stepY[visited];
+    if (linkY == lastY) {
+      // The one cell of the bottom line that is not visited from the start is the exit.
+      answerGrid[linkX][linkY] = OnPath;
+      for (;;) {
+        answerGrid[x][y] = OnPath;
+        if (depth == 0) {
+          break;
+        }
+        const std::uint8_t way = stack[--depth];
+        x -= stepX[way];
+        y -= stepY[way];
+        answerGrid[x][y] = OnPath;
+        x -= stepX[way];
+        y -= stepY[way];
+      }
+      answerGrid[1][0] = OnPath;
+      return RoomWalkEnd::Ended;
+    }
+    const std::ptrdiff_t nextX = linkX + firstWay.stepX[visited];
+    const std::ptrdiff_t nextY = linkY + firstWay.stepY[visited];
+    std::uint8_t* const next = columns[nextX];
+    if (next[nextY] != 0) {
+      return RoomWalkEnd::MetAVisitedRoom;
+    }
+    columns[linkX][linkY] = 1;
+    next[nextY] = 1;
+    if (depth == capacity) {
+      growStack(block, capacity);
+      stack = block.get();
+    }
+    stack[depth++] = firstWay.way[visited];
+    x = nextX;
+    y = nextY;
+    here = next;
+  }
+}
+
+// Takes the maze grid, the answer grid and a visited grid; clears the answer grid and walks
+// from the entrance to the exit, marking the route found: room by room where the maze allows,
+// cell by cell elsewhere. Throws std::bad_alloc when memory runs out.
+void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
+  const bool onLattice = premark(mazeGrid, answerGrid, visitedGrid);
+  const FramedColumns framed = frameColumns(visitedGrid);
+  if (onLattice) {
+    if (walkRooms(answerGrid, framed) == RoomWalkEnd::Ended) {
+      return;
+    }
+    premark(mazeGrid, answerGrid, visitedGrid);
+  }
+  walkCells(answerGrid, framed);
 }
 
 }  // namespace
