@@ -22,6 +22,9 @@ struct FirstWay {
   std::uint8_t way[16]{};
   std::ptrdiff_t stepX[16]{};
   std::ptrdiff_t stepY[16]{};
+  // The step of the room walk, two cells.
+  std::ptrdiff_t roomStepX[16]{};
+  std::ptrdiff_t roomStepY[16]{};
 };
 
 constexpr FirstWay makeFirstWay() {
@@ -31,6 +34,8 @@ constexpr FirstWay makeFirstWay() {
     first.way[visited] = static_cast<std::uint8_t>(way);
     first.stepX[visited] = stepX[way];
     first.stepY[visited] = stepY[way];
+    first.roomStepX[visited] = 2 * stepX[way];
+    first.roomStepY[visited] = 2 * stepY[way];
   }
   return first;
 }
@@ -249,8 +254,8 @@ RoomWalkEnd walkRooms(MazeGrid answerGrid, const FramedColumns& framed) {
       answerGrid[1][0] = OnPath;
       return RoomWalkEnd::Ended;
     }
-    const std::ptrdiff_t nextX = linkX + firstWay.stepX[visited];
-    const std::ptrdiff_t nextY = linkY + firstWay.stepY[visited];
+    const std::ptrdiff_t nextX = x + firstWay.roomStepX[visited];
+    const std::ptrdiff_t nextY = y + firstWay.roomStepY[visited];
     std::uint8_t* const next = columns[nextX];
     if (next[nextY] != 0) {
       return RoomWalkEnd::MetAVisitedRoom;
