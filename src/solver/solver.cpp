@@ -103,10 +103,11 @@ FramedColumns frameColumns(MazeGrid visitedGrid) {
   return framed;
 }
 
-// The walk stack reserved for the grid. In generated mazes the way from the entrance has been
-// measured at under a tenth of the cells (0.05 to 0.08 at 1001 to 10001 square), so an eighth
-// is reserved, untouched until used; a deeper walk, possible in any grid, makes it grow. The
-// pass's memory check counts the eighth.
+// The walk stack reserved for the grid. Generated mazes take the room walk, whose stack has
+// been measured to go 0.02 to 0.065 entries a cell deep at 1001 to 10001 square, so an eighth
+// is reserved, untouched until used; a deeper walk, possible in any grid and likelier in the
+// cell walk, whose entries are cells rather than rooms, makes it grow. The pass's memory check
+// counts the eighth.
 std::size_t reservedStackEntries() {
   return static_cast<std::size_t>(walkStackEntries(static_cast<std::uint64_t>(mazeWidth) *
                                                    static_cast<std::uint64_t>(mazeHeight)));
