@@ -12,6 +12,7 @@
 #include "maze/grid.h"
 #include "platform/available_memory.h"
 #include "platform/console.h"
+#include "platform/heap.h"
 #include "solver/solver.h"
 
 namespace {
@@ -114,6 +115,7 @@ SizeResult readMazeSize(std::istream& input) {
 }
 
 int runDialogue(std::istream& input, std::uint64_t memoryCap) {
+  keepFreedMemory();
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -128,6 +130,9 @@ int runDialogue(std::istream& input, std::uint64_t memoryCap) {
     }
     const PassesEnd end = runPasses(input, mazeGrid, answerGrid);
     releaseGrids({&mazeGrid, &answerGrid});
+    // What the passes kept for one another goes back before the next question, which may wait
+    // long and is followed by the memory check of a new size.
+    returnFreedMemory();
     if (end == PassesEnd::OutOfMemory) {
       // As for a size refused up front: the message, then the size questions below it.
       writeDialogueText(DialogueText::OutOfMemory);
