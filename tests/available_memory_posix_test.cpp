@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/available_memory.h"
 #include "test_support.h"
 
 namespace {
 
+constexpr std::uint64_t mib = std::uint64_t{1} << 20U;
 constexpr std::uint64_t gib = std::uint64_t{1} << 30U;
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
 // Takes a resource and a soft limit; lowers the limit for the test's life, then restores it.
 class LoweredLimit {
@@ -38,9 +47,122 @@ TEST(AvailableMemory, StaysUnderTheProcessLimits) {
     const std::uint64_t limit = 3 * gib;
     LoweredLimit lowered(resource, limit);
     ASSERT_TRUE(lowered.lowered());
-    const std::uint64_t available = availableMemoryBytes();
+    const std::uint64_t available = availableMemory().mapped;
     EXPECT_LT(available, limit) << "what the process uses already is not available";
     EXPECT_GT(available, limit / 2) << "a test process uses far less than half of it";
+  }
+}
+
+TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
+  if (underAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is over any limit a test could set";
+  }
+  LoweredLimit lowered(RLIMIT_AS, 3 * gib);
+  ASSERT_TRUE(lowered.lowered());
+  const std::uint64_t before = availableMemory().mapped;
+  // Blocks the heap gives out of its own mapping, and one after them that keeps it from
+  // shrinking when they are freed.
+  constexpr std::size_t blockBytes = 65536;
+  std::vector<void*> blocks(400);
+  std::generate(blocks.begin(), blocks.end(), [] { return std::malloc(blockBytes); });
+  void* const pin = std::malloc(16);
+  for (void* block : blocks) {
+    std::free(block);
+  }
+  const std::uint64_t after = availableMemory().mapped;
+  std::free(pin);
+  EXPECT_GT(after + 2 * mib, before) << "25 MiB freed into the heap still counted as used";
+}
+
+// A file of a made-up system, below a folder that stands for its "/".
+using FakeFile = std::pair<std::string, std::string>;
+
+TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
+  struct Case {
+    const char* what;
+    std::vector<FakeFile> files;
+    std::uint64_t room;
+  };
+  const std::string v2Mount =
+      "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
+  const std::string otherMount = "22 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n";
+  const Case cases[] = {
+      {"v2: the parent's limit, less its reclaimable cache, binds an unlimited child",
+       {{"proc/self/cgroup", "0::/outer/inner\n"},
+        {"proc/self/mountinfo", otherMount + v2Mount},
+        {"sys/fs/cgroup/outer/memory.max", "268435456\n"},
+        {"sys/fs/cgroup/outer/memory.current", "200000000\n"},
+        {"sys/fs/cgroup/outer/memory.stat",
+         "anon 1000\nfile 80000000\nactive_file 50000000\ninactive_file 30000000\n"},
+        {"sys/fs/cgroup/outer/inner/memory.max", "max\n"},
+        {"sys/fs/cgroup/outer/inner/memory.current", "150000000\n"},
+        {"sys/fs/cgroup/outer/inner/memory.stat", "active_file 40000000\ninactive_file 0\n"}},
+       268435456 - (200000000 - 80000000)},
+      {"v2: the group's own limit when it is the least",
+       {{"proc/self/cgroup", "0::/outer/inner\n"},
+        {"proc/self/mountinfo", v2Mount},
+        {"sys/fs/cgroup/outer/memory.max", "268435456\n"},
+        {"sys/fs/cgroup/outer/memory.current", "200000000\n"},
+        {"sys/fs/cgroup/outer/inner/memory.max", "160000000\n"},
+        {"sys/fs/cgroup/outer/inner/memory.current", "150000000\n"},
+        {"sys/fs/cgroup/outer/inner/memory.stat", "active_file 40000000\ninactive_file 0\n"}},
+       160000000 - (150000000 - 40000000)},
+      {"v1 in a container: a limit above it, and its parent's use by others",
+       {{"proc/self/cgroup", "9:name=systemd:/\n4:memory:/docker/abc\n0::/\n"},
+        {"proc/self/mountinfo",
+         otherMount + "40 30 0:35 /docker /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/abc/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"sys/fs/cgroup/memory/abc/memory.stat",
+         "rss 1\ncache 1\nactive_file 1\ninactive_file 1\nhierarchical_memory_limit 300000000\n"
+         "total_rss 70000000\ntotal_cache 35000000\ntotal_inactive_file 10000000\n"
+         "total_active_file 20000000\n"}},
+       300000000 - (70000000 + 35000000 - 30000000)},
+      {"v1: the parent's use by others",
+       {{"proc/self/cgroup", "4:memory:/docker/abc\n"},
+        {"proc/self/mountinfo",
+         "40 30 0:35 /docker /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/abc/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"sys/fs/cgroup/memory/abc/memory.stat",
+         "total_rss 70000000\ntotal_cache 0\ntotal_inactive_file 0\ntotal_active_file 0\n"},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", "250000000\n"},
+        {"sys/fs/cgroup/memory/memory.stat",
+         "total_rss 190000000\ntotal_cache 40000000\ntotal_swap 1000000\n"
+         "total_inactive_file 20000000\ntotal_active_file 10000000\n"}},
+       250000000 - (190000000 + 40000000 + 1000000 - 30000000)},
+      {"v1: the least limit above, which it cannot see",
+       {{"proc/self/cgroup", "4:memory:/\n"},
+        {"proc/self/mountinfo",
+         "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"sys/fs/cgroup/memory/memory.stat",
+         "hierarchical_memory_limit 134217728\ntotal_rss 100000000\ntotal_cache 0\n"}},
+       134217728 - 100000000},
+      {"v1: a cache larger than the use leaves all of the limit",
+       {{"proc/self/cgroup", "4:memory:/a\n"},
+        {"proc/self/mountinfo",
+         "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/a/memory.limit_in_bytes", "134217728\n"},
+        {"sys/fs/cgroup/memory/a/memory.stat",
+         "total_cache 1000\ntotal_inactive_file 0\ntotal_active_file 5000\n"}},
+       134217728},
+      {"no memory controller mounted",
+       {{"proc/self/cgroup", "0::/a\n"}, {"proc/self/mountinfo", otherMount}},
+       unlimited},
+      {"a group outside what the mount shows",
+       {{"proc/self/cgroup", "4:memory:/other\n"},
+        {"proc/self/mountinfo",
+         "40 30 0:35 /docker /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", "1000\n"}},
+       unlimited},
+      {"nothing to read", {}, unlimited},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [path, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      writeFile(path, text);
+    }
+    EXPECT_EQ(controlGroupRoom(dir.path().c_str()), c.room) << c.what;
   }
 }
 

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogue/texts.h"
@@ -63,9 +66,9 @@ TEST_P(Dialogue, RunsAsTyped) {
 
 const DialogueCase dialogueCases[] = {
     {"SizeRejectionsEchoFirst",
-     "8\n9\n9\n5\n-7\n7\n7\n7\n0\n0\n",
-     {askSize, text("8,9\n"), rule, askSize, text("9,5\n"), rule, askSize, text("-7,7\n"), rule,
-      askSize, text("7,7\n"), maze(7, 7), repeat, startOver},
+     "8\n9\n9\n5\n5\n7\n-7\n7\n7\n7\n0\n0\n",
+     {askSize, text("8,9\n"), rule, askSize, text("9,5\n"), rule, askSize, text("5,7\n"), rule,
+      askSize, text("-7,7\n"), rule, askSize, text("7,7\n"), maze(7, 7), repeat, startOver},
      0},
     {"WidthAndHeightOnOneLine",
      "21 11\n2\n0\n",
@@ -173,6 +176,106 @@ bool holdsOneMaze(const std::string& bytes, int width, int height) {
          view.compare(0, 3, "⬛") == 0 && view.compare(3, 3, "⬛") != 0;
 }
 
+// Returns whether Maze.txt and Ans.txt hold one whole maze of the size, the same one.
+bool filesHoldOneMaze(int width, int height) {
+  const std::string answer = consoleViewOf(readFile("Ans.txt"));
+  std::string bare = answer;
+  for (std::size_t at = 0; (at = bare.find(routeGlyph, at)) != std::string::npos;) {
+    bare.replace(at, routeGlyph.size(), openGlyph);
+  }
+  return holdsOneMaze(readFile("Maze.txt"), width, height) &&
+         holdsOneMaze(readFile("Ans.txt"), width, height) &&
+         consoleViewOf(readFile("Maze.txt")) == bare && answer != bare;
+}
+
+TEST(HardPlaces, AReaderOfTheErrorStreamThatGoesAwayEndsOnlyTheView) {
+  // As `maze 2>&1 | head -c 100`, then the answers that end the dialogue.
+  TempDir dir;
+  writeFile("Maze.txt", "an earlier maze\n");
+  Surroundings quitting;
+  quitting.errorReaderQuitsAfter = 100;
+  const MazeRun run = runMaze("1001 1001\n1\n0 0\n", dir.path(), quitting);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0) << "the dialogue went on to its end";
+  EXPECT_TRUE(filesHoldOneMaze(1001, 1001));
+}
+
+TEST(HardPlaces, AFileSizeLimitIsAFailedWriteAndTheDialogueGoesOn) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "ulimit -f is the build machine's, and wine's own writes are not ours";
+  }
+  // As `ulimit -f 100`: 100 KiB, where each file of a 1001 x 1001 maze takes 2 MB.
+  TempDir dir;
+  Surroundings limited;
+  limited.fileSizeLimit = std::uint64_t{100} * 1024;
+  const MazeRun run = runMaze("1001 1001\n0\n0\n", dir.path(), limited);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {askSize, text("1001,1001\n"), maze(1001, 1001), text("Can not Write \n"),
+                           repeat, startOver});
+  EXPECT_EQ(readFile("Maze.txt").size(), limited.fileSizeLimit);
+}
+
+TEST(HardPlaces, AFifoInAFilesPlaceIsWrittenWhenReadAndCannotBeOpenedWhenNot) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "a FIFO of the build machine is no Windows file";
+  }
+  TempDir dir;
+  ASSERT_EQ(mkfifo("Ans.txt", 0644), 0);
+  // No reader: the open does not wait for one.
+  writeFile("Maze.txt", "an earlier maze\n");
+  MazeRun run = runMaze("7 7\n0\n0\n", dir.path());
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
+  EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
+  // A reader: it gets Ans.txt's text.
+  std::string read;
+  std::thread reader([&] { read = readFile(dir.path() + "/Ans.txt"); });
+  run = runMaze("7 7\n0\n0\n", dir.path());
+  reader.join();
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> mazes =
+      expectDialogue(run.err, {askSize, text("7,7\n"), maze(7, 7), repeat, startOver});
+  ASSERT_EQ(mazes.size(), 1U);
+  EXPECT_EQ(consoleViewOf(read), mazes.front());
+}
+
+TEST(HardPlaces, ASecondRunCannotOpenTheFilesWhileAPassWritesThem) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "a FIFO of the build machine is no Windows file";
+  }
+  TempDir dir;
+  // The first pass writes Maze.txt into a FIFO that is read only once the second run is over,
+  // so that it holds both files all that time.
+  ASSERT_EQ(mkfifo("Maze.txt", 0644), 0);
+  const int reader = open("Maze.txt", O_RDONLY | O_NONBLOCK);
+  ASSERT_NE(reader, -1);
+  MazeRun first;
+  std::thread firstRun([&] { first = runMaze("301 301\n0\n0\n", dir.path()); });
+  // The FIFO fills up: the first pass is writing.
+  for (int waited = 0; waited < 2000; ++waited) {
+    int queued = 0;
+    if (ioctl(reader, FIONREAD, &queued) == 0 && queued >= 65536) {
+      break;
+    }
+    usleep(5000);
+  }
+  const MazeRun second = runMaze("7 7\n0\n0\n", dir.path());
+  expectDialogue(second.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
+  std::string drained;
+  fcntl(reader, F_SETFL, 0);
+  char block[65536];
+  for (ssize_t got; (got = read(reader, block, sizeof block)) > 0;) {
+    drained.append(block, static_cast<std::size_t>(got));
+  }
+  close(reader);
+  firstRun.join();
+  EXPECT_EQ(first.status, 0);
+  expectDialogue(first.err, {askSize, text("301,301\n"), maze(301, 301), repeat, startOver});
+  EXPECT_TRUE(holdsOneMaze(drained, 301, 301));
+  EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 301, 301));
+}
+
 TEST(HardPlaces, AClosedErrorStreamLeavesBothFilesExactlyTheirMaze) {
   TempDir dir;
   Surroundings closed;
@@ -181,6 +284,22 @@ TEST(HardPlaces, AClosedErrorStreamLeavesBothFilesExactlyTheirMaze) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(holdsOneMaze(readFile("Maze.txt"), 7, 7)) << readFile("Maze.txt");
   EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 7, 7)) << readFile("Ans.txt");
+}
+
+TEST(HardPlaces, AClosedErrorStreamWithoutANullDeviceStillLeavesTheFilesTheirMaze) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "wine needs its devices";
+  }
+  TempDir dir;
+  Surroundings bare;
+  bare.errorStreamClosed = true;
+  bare.noNullDevice = true;
+  const MazeRun run = runMaze("7 7\n0 0\n", dir.path(), bare);
+  if (run.status == 125) {
+    GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+  }
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(filesHoldOneMaze(7, 7)) << readFile("Maze.txt");
 }
 
 TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
@@ -258,6 +377,25 @@ TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
     EXPECT_EQ(run.out.compare(0, c.out.size(), c.out), 0) << run.out;
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(readFile("Maze.txt"), "<missing>") << "no dialogue ran";
+  }
+}
+
+TEST(Arguments, AnAnswerThatCannotBeWrittenIsAFailure) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "/dev/full is the build machine's";
+  }
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    TempDir dir;
+    // As `maze --help >/dev/full`.
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(open("/dev/full", O_WRONLY), 1);
+      dup2(open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      execute({MAZE_BINARY, argument});
+    }
+    EXPECT_EQ(exitStatusOf(child), 1);
+    EXPECT_EQ(readFile("err"), "maze: write error: No space left on device\n");
   }
 }
 

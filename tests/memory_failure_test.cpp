@@ -17,9 +17,11 @@ namespace {
 // How many allocations are still to succeed before one fails; negative for no failure.
 long allocationsBeforeFailure = -1;
 bool failed = false;
+long allocations = 0;
 
 }  // namespace
 
+// Every form of it, so that none goes to a runtime's own (AddressSanitizer has its own).
 void* operator new(std::size_t size) {
   if (allocationsBeforeFailure == 0) {
     allocationsBeforeFailure = -1;
@@ -29,10 +31,27 @@ void* operator new(std::size_t size) {
   if (allocationsBeforeFailure > 0) {
     --allocationsBeforeFailure;
   }
+  ++allocations;
   if (void* block = std::malloc(size != 0 ? size : 1)) {
     return block;
   }
   throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
 }
 
 void operator delete(void* block) noexcept {
@@ -43,6 +62,22 @@ void operator delete(void* block, std::size_t /*size*/) noexcept {
   std::free(block);
 }
 
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+
+void operator delete[](void* block, std::size_t /*size*/) noexcept {
+  std::free(block);
+}
+
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
+  std::free(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
+  std::free(block);
+}
+
 namespace {
 
 const std::string askSize = widthPrompt + heightPrompt;
@@ -50,6 +85,15 @@ const std::string askSize = widthPrompt + heightPrompt;
 TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestions) {
   TempDir dir;
   setConsoleEncoding(ConsoleEncoding::Utf8);
+  // A stream's first number allocates its locale's cache of number formats, once for the
+  // process; done here, so that every allocation counted below is the dialogue's own. Some
+  // runtimes' streams (mingw's) allocate for every number too, and take a failure there as a
+  // token that is no number.
+  std::int32_t number = 0;
+  std::istringstream("7") >> number;
+  const long before = allocations;
+  std::istringstream("7") >> number;
+  const bool numbersAllocate = allocations != before;
   int refusals = 0;
   for (long allowed = 0;; ++allowed) {
     SCOPED_TRACE("allocation " + std::to_string(allowed));
@@ -66,14 +110,14 @@ TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestion
     if (!failed) {
       break;
     }
-    if (console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
-      // A failure the program has a way around: the random source's, whose fallback makes a
-      // whole pass, or the input stream's own, which reads as an unreadable number.
+    if (numbersAllocate && console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
+      // The stream's own, when a number was read: the dialogue goes on as after a bad token.
       EXPECT_TRUE(status == 0 || status == 1) << status;
       continue;
     }
-    // Refused, whether the grids or anything later could not be had: the message and the
-    // size questions again, which read the two answers as a size.
+    // Whether the grids or anything later could not be had: the message and the size questions
+    // again, which read the two answers as a size. No allocation fails unsaid: the memory check
+    // reads without the heap, and nothing else has a way around a shortage.
     ++refusals;
     EXPECT_EQ(status, 1);
     EXPECT_EQ(console, withPlatformLineEnds(joined({askSize, "101,101\n", outOfMemory, askSize,

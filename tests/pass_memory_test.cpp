@@ -3,13 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "fuzz/fuzz_memory.h"
+#include "platform/output_file.h"
 
 namespace {
 
 constexpr std::uint64_t gib = std::uint64_t{1} << 30U;
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+
+MemoryRoom both(std::uint64_t bytes) {
+  return {bytes, bytes};
+}
+
+// Takes a size, the room and what the files take of memory; returns whether a pass that
+// writes nothing to a disk fits.
+bool passFitsInMemory(std::int32_t width, std::int32_t height, const MemoryRoom& room,
+                      std::uint64_t filesBytes) {
+  return planPass(width, height, room, filesBytes, 0, 0).fits;
+}
 
 TEST(PassMemory, RefusesWhatDoesNotFit) {
   struct Case {
@@ -21,20 +36,76 @@ TEST(PassMemory, RefusesWhatDoesNotFit) {
   const Case cases[] = {
       {7, 7, 8U << 20U, true},
       {7, 7, 1U << 20U, false},
-      // Three grids and the route search's stack: 74509 square fits in 23 GiB, while 90691
-      // square, whose three grids alone are more, does not.
-      {74509, 74509, 23 * gib, true},
-      {90691, 90691, 23 * gib, false},
+      // Three grids and the route search's stack of a byte a room, 3.25 bytes a cell: 87001
+      // square fits in 23 GiB, and 89001 square does not.
+      {87001, 87001, 23 * gib, true},
+      {89001, 89001, 23 * gib, false},
       {2147483647, 2147483647, 23 * gib, false},
       {7, 2147483647, 23 * gib, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(passFitsInMemory(c.width, c.height, c.available), c.fits)
+    EXPECT_EQ(passFitsInMemory(c.width, c.height, both(c.available), 0), c.fits)
         << c.width << " x " << c.height << " in " << c.available;
   }
   // No wrapping at the largest sizes.
   EXPECT_GT(passMemoryBytes(2147483647, 2147483647), passMemoryBytes(1073741823, 2147483647));
   EXPECT_GT(passMemoryBytes(7, 2147483647), passMemoryBytes(7, 1073741823));
+}
+
+TEST(PassMemory, FilesKeptInMemoryTakeResidentRoomOnly) {
+  const std::uint64_t need = passMemoryBytes(1001, 1001);
+  EXPECT_TRUE(passFitsInMemory(1001, 1001, both(need), 0));
+  EXPECT_FALSE(passFitsInMemory(1001, 1001, {need - 1, unlimited}, 0));
+  EXPECT_FALSE(passFitsInMemory(1001, 1001, {unlimited, need - 1}, 0));
+  EXPECT_FALSE(passFitsInMemory(1001, 1001, both(need), 1));
+  EXPECT_TRUE(passFitsInMemory(1001, 1001, {need, need + 1}, 1));
+}
+
+TEST(PassMemory, WritesBehindWhereWhatItWritesCannotWaitInThePageCache) {
+  const std::uint64_t need = passMemoryBytes(4001, 4001);
+  const std::uint64_t disk = 2 * textFileBytes(4001, 4001);
+  const std::uint64_t behind = 4U << 20U;  // Far less than the 64 MB written.
+  struct Case {
+    MemoryRoom room;
+    bool fits;
+    bool writeBehind;
+  };
+  const Case cases[] = {
+      {both(need + disk), true, false},
+      {both(unlimited), true, false},
+      {both(need + disk - 1), true, true},
+      {both(need + behind), true, true},
+      {both(need + behind - 1), false, true},
+      {{need + behind - 1, need + behind}, true, true},  // What is written is never mapped.
+      {both(need - 1), false, true},
+  };
+  for (const Case& c : cases) {
+    const PassPlan plan = planPass(4001, 4001, c.room, 0, disk, behind);
+    EXPECT_EQ(plan.fits, c.fits) << c.room.resident - need;
+    EXPECT_EQ(plan.writeBehind, c.writeBehind) << c.room.resident - need;
+  }
+}
+
+TEST(PassMemory, FilesInMemoryNeedTheirPagesLessWhatTheyHoldNow) {
+  // 1001 lines of 2002 glyph bytes and a line end.
+  const std::uint64_t file = textFileBytes(1001, 1001);
+  const std::uint64_t pages = (file + 4095) / 4096 * 4096;
+  struct Case {
+    FileMemory maze;
+    FileMemory answer;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {
+      {{false, 0}, {false, 0}, 0},           {{true, 0}, {false, 0}, pages},
+      {{true, 0}, {true, 0}, 2 * pages},     {{true, pages}, {true, 4096}, pages - 4096},
+      {{true, 3 * pages}, {true, 0}, pages},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(filesMemoryBytes(1001, 1001, c.maze, c.answer), c.bytes)
+        << c.maze.inMemory << c.answer.inMemory << " holding " << c.maze.heldBytes << ", "
+        << c.answer.heldBytes;
+  }
+  EXPECT_EQ(textFileBytes(7, 7), 7 * (14 + std::strlen(textLineEnd)));
 }
 
 TEST(FuzzCorpus, LargestSeedIsTheLargestSquareUnderTheFuzzersCap) {
@@ -44,8 +115,8 @@ TEST(FuzzCorpus, LargestSeedIsTheLargestSquareUnderTheFuzzersCap) {
   ASSERT_TRUE(seed >> width >> height);
   EXPECT_EQ(width, fuzzLargestSide);
   EXPECT_EQ(height, fuzzLargestSide);
-  EXPECT_TRUE(passFitsInMemory(width, height, fuzzMemoryCap()));
-  EXPECT_FALSE(passFitsInMemory(width + 2, height + 2, fuzzMemoryCap()));
+  EXPECT_TRUE(passFitsInMemory(width, height, both(fuzzMemoryCap()), 0));
+  EXPECT_FALSE(passFitsInMemory(width + 2, height + 2, both(fuzzMemoryCap()), 0));
 }
 
 }  // namespace

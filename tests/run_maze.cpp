@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -89,28 +93,79 @@ const std::string& programLineEnd() {
   return lineEnd;
 }
 
+namespace {
+
+// Takes the two pipes' read ends and where the error stream's reader quits; reads both until
+// the program closes them, into the run.
+void readOutputs(int out, int err, std::size_t errorReaderQuitsAfter, MazeRun& run) {
+  std::string* const texts[2] = {&run.out, &run.err};
+  pollfd ends[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  while (ends[0].fd != -1 || ends[1].fd != -1) {
+    if (poll(ends, 2, -1) == -1) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd == -1 || ends[i].revents == 0) {
+        continue;
+      }
+      char block[65536];
+      const ssize_t got = read(ends[i].fd, block, sizeof block);
+      if (got > 0) {
+        texts[i]->append(block, static_cast<std::size_t>(got));
+      }
+      const bool quits =
+          i == 1 && errorReaderQuitsAfter != 0 && texts[i]->size() >= errorReaderQuitsAfter;
+      if (got <= 0 || quits) {
+        close(ends[i].fd);
+        ends[i].fd = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 MazeRun runMaze(const std::string& input, const std::string& directory,
                 const Surroundings& surroundings) {
-  const std::string io = directory + ".io";
-  writeFile(io + ".in", input);
+  const std::string inputPath = directory + ".in";
+  writeFile(inputPath, input);
   const std::string locales = surroundings.japanese ? japaneseLocales() : "";
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    ADD_FAILURE() << "no pipes";
+    return {};
+  }
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open((io + ".in").c_str(), O_RDONLY);
-    const int out = open((io + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open((io + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!surroundings.controlGroup.empty()) {
+      writeFile(surroundings.controlGroup + "/cgroup.procs", std::to_string(getpid()));
+    }
+    const int in = open(inputPath.c_str(), O_RDONLY);
     dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const int fd : {in, out, err}) {
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (const int fd : {in, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
       close(fd);
+    }
+    if (surroundings.noNullDevice &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)) {
+      _exit(125);
     }
     if (surroundings.errorStreamClosed) {
       close(2);
     }
-    if (surroundings.addressSpaceLimit != 0) {
-      const rlimit limit{surroundings.addressSpaceLimit, surroundings.addressSpaceLimit};
-      setrlimit(RLIMIT_AS, &limit);
+    for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, surroundings.addressSpaceLimit},
+                                          std::pair{RLIMIT_FSIZE, surroundings.fileSizeLimit}}) {
+      if (bytes != 0) {
+        const rlimit limit{bytes, bytes};
+        setrlimit(resource, &limit);
+      }
     }
     if (chdir(directory.c_str()) != 0) {
       _exit(126);
@@ -130,13 +185,20 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
     command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());
     execute(command);
   }
+  close(outPipe[1]);
+  close(errPipe[1]);
   MazeRun run;
-  run.status = exitStatusOf(child);
-  run.out = withNewlines(readFile(io + ".out"));
-  run.err = withNewlines(readFile(io + ".err"));
-  for (const char* suffix : {".in", ".out", ".err"}) {
-    unlink((io + suffix).c_str());
+  readOutputs(outPipe[0], errPipe[0], surroundings.errorReaderQuitsAfter, run);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
+  run.out = withNewlines(run.out);
+  if (surroundings.errorReaderQuitsAfter == 0) {
+    run.err = withNewlines(run.err);  // A piece cut anywhere may end inside a line end.
+  }
+  unlink(inputPath.c_str());
   return run;
 }
 

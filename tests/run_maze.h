@@ -9,6 +9,7 @@
 // What one run of the built program did.
 struct MazeRun {
   int status = -1;  // Exit status, or -1 when it did not exit normally.
+  int signal = 0;   // The signal that ended it, or 0.
   std::string out;  // Standard output, with "\n" for each line end.
   std::string err;  // The error stream, the whole dialogue, with "\n" for each line end.
 };
@@ -16,8 +17,14 @@ struct MazeRun {
 // How the shell around the program differs from the usual one.
 struct Surroundings {
   std::uint64_t addressSpaceLimit = 0;  // As `ulimit -v`, in bytes; 0 for none.
+  std::uint64_t fileSizeLimit = 0;      // As `ulimit -f`, in bytes; 0 for none.
   bool errorStreamClosed = false;       // As `2>&-`.
+  // An empty /dev, in a mount namespace of its own; the run exits 125 where none can be made.
+  bool noNullDevice = false;
+  // As `2>&1 | head -c N`: the error stream's reader goes away after N bytes; 0 for never.
+  std::size_t errorReaderQuitsAfter = 0;
   bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
+  std::string controlGroup;            // A folder of a control group to run in; "" for none.
   std::vector<std::string> arguments;  // After the program's name.
 };
 
@@ -37,8 +44,8 @@ std::vector<std::string> programUnderTest();
 const std::string& programLineEnd();
 
 // Takes the program's standard input, a directory and the surroundings; runs the built maze
-// there under a UTF-8 locale, killing it if it outlives a generous deadline, and returns what
-// it did.
+// there under a UTF-8 locale, with standard output and the error stream read through pipes,
+// killing it if it outlives a generous deadline, and returns what it did.
 MazeRun runMaze(const std::string& input, const std::string& directory,
                 const Surroundings& surroundings = {});
 

@@ -74,14 +74,15 @@ std::vector<std::string> linesOf(const std::string& text) {
 const std::vector<std::string> repeatLines = linesOf(repeatQuestion);
 const std::vector<std::string> startOverLines = linesOf(startOverQuestion);
 
-// The maze program running in a tmux session of its own.
+// The maze program, or another command line, running in a tmux session of its own.
 class Terminal {
  public:
-  explicit Terminal(const std::string& directory)
-      : socket_("maze-test-" + std::to_string(getpid())) {
-    const Command session =
-        tmux({"new-session", "-d", "-x", "100", "-y", "40",
-              "cd '" + directory + "' && " + commandLine() + "; echo \"EXIT:$?\"; sleep 600"});
+  explicit Terminal(const std::string& directory, const std::string& command = commandLine())
+      : socket_("maze-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)) {
+    const Command session = tmux(
+        {"new-session", "-d", "-x", "100", "-y", "40",
+         // The trap keeps the shell, like a user's, alive after Ctrl-C ends the program.
+         "trap : INT; cd '" + directory + "' && " + command + "; echo \"EXIT:$?\"; sleep 600"});
     started_ = session.status == 0;
     if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";
@@ -99,6 +100,12 @@ class Terminal {
     tmux({"send-keys", "-l", line});
     tmux({"send-keys", "Enter"});
   }
+
+  // Presses Ctrl-C.
+  void interrupt() { tmux({"send-keys", "C-c"}); }
+
+  // Closes the terminal, as closing its window does.
+  void close() { tmux({"kill-server"}); }
 
   // Returns the scrollback and the screen, one entry a line, without the empty lines below.
   std::vector<std::string> screen() { return linesOf(tmux({"capture-pane", "-p", "-S", "-"}).out); }
@@ -121,6 +128,7 @@ class Terminal {
     return run(args);
   }
 
+  static inline int sessions = 0;  // A server of its own for each, as one may still be ending.
   std::string socket_;
   bool started_ = false;
 };
@@ -194,6 +202,58 @@ TEST(Terminal, ShowsTheDialogueAndTheMazesAndClearsWhereItShould) {
     last += lines[i] + "\n";
   }
   EXPECT_EQ(last, consoleViewOf(readFile("Ans.txt")));
+}
+
+// Takes a file's bytes and a size; returns whether they are a whole maze of that size.
+bool holdsOneMaze(const std::string& bytes, std::size_t width, std::size_t height) {
+  const std::string view = consoleViewOf(bytes);
+  return bytes.size() == height * (2 * width + programLineEnd().size()) &&
+         view.find('?') == std::string::npos && view.compare(0, 3, wallGlyph) == 0;
+}
+
+TEST(Terminal, CtrlCOrAClosedTerminalDuringASlowViewLeaveBothFilesWhole) {
+  // The view of a 2001 x 2001 maze, 12 MB, takes the terminal seconds to draw.
+  for (const bool ctrlC : {true, false}) {
+    SCOPED_TRACE(ctrlC ? "Ctrl-C" : "closed");
+    TempDir dir;
+    writeFile("Maze.txt", "an earlier maze\n");
+    Terminal terminal(dir.path());
+    ASSERT_TRUE(terminal.started());
+    terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+    terminal.type("2001 2001");
+    terminal.waitFor([](const auto& l) { return contains(l, wallGlyph); });
+    if (ctrlC) {
+      terminal.interrupt();
+      const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
+      // A Windows program ends with Windows' own status for Ctrl-C.
+      EXPECT_TRUE(contains(lines, programUnderTest().size() > 1 ? "EXIT:" : "EXIT:130"));
+    } else {
+      terminal.close();
+    }
+    EXPECT_TRUE(holdsOneMaze(readFile("Maze.txt"), 2001, 2001));
+    EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 2001, 2001));
+  }
+}
+
+TEST(Terminal, APassThatRunsOutOfMemoryLeavesItsReasonOnTheScreen) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "the program that runs out of memory on purpose is a Linux one";
+  }
+  TempDir dir;
+  // The first pass's text buffers cannot be had; nothing else before them is as large.
+  Terminal terminal(dir.path(), "MAZE_FAIL_AT_LEAST=100000 '" FAILING_ALLOCATION_BINARY "'");
+  ASSERT_TRUE(terminal.started());
+  terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+  terminal.type("7 7");
+  const std::string reason = outOfMemory.substr(0, outOfMemory.size() - 1);
+  auto lines = terminal.waitFor([&](const auto& l) { return endsWith(l, {reason, widthPrompt}); });
+  EXPECT_EQ(lines, (std::vector<std::string>{widthPrompt + "7 7", heightPrompt + "7,7", reason,
+                                             widthPrompt}));
+  // Memory is to be had again: the same size makes its maze below.
+  terminal.type("7 7");
+  lines = terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+  EXPECT_EQ(lines.size(), 3U + 2U + 7U + 2U);
+  EXPECT_EQ(mazeAbove(lines, 7), consoleViewOf(readFile("Ans.txt")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "dialogue/arguments.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,7 +23,20 @@ constexpr char usage[] =
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when the dialogue is ended, 1 when its input runs out at a size\n"
-    "question, 2 for an unknown argument.\n";
+    "question or this text cannot be written, 2 for an unknown argument.\n";
+
+// Takes a text; writes it to standard output. Returns the exit status: 0, or 1 when it could not
+// all be written (a full disk, say), which is then said on the error stream.
+int answerOnStandardOutput(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) {
+    return 0;
+  }
+  const char* reason = std::strerror(errno);
+  writeConsole("maze: write error: ");
+  writeConsole(reason);
+  writeConsole("\n");
+  return 1;
+}
 
 }  // namespace
 
@@ -32,12 +46,10 @@ std::optional<int> answerArguments(int argc, const char* const* argv) {
   }
   const char* argument = argv[1];
   if (argc == 2 && std::strcmp(argument, "--help") == 0) {
-    std::fputs(usage, stdout);
-    return 0;
+    return answerOnStandardOutput(usage);
   }
   if (argc == 2 && std::strcmp(argument, "--version") == 0) {
-    std::fputs("maze " MAZE_VERSION "\n", stdout);
-    return 0;
+    return answerOnStandardOutput("maze " MAZE_VERSION "\n");
   }
   if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0) {
     argument = argv[2];  // The first argument was fine; the one after it is not.

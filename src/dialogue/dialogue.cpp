@@ -13,6 +13,7 @@
 #include "platform/available_memory.h"
 #include "platform/console.h"
 #include "platform/heap.h"
+#include "platform/write_behind.h"
 #include "solver/solver.h"
 
 namespace {
@@ -42,32 +43,58 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
-// Takes the input stream, the memory cap and the two grids; asks for sizes until one is
-// acceptable and its grids could be made. Returns EndOfInput, with no grids, when the input
-// runs out first.
+// Takes the memory cap; returns the memory check's plan for a pass at the size typed, in what
+// this process can have now: its files included where they are kept in memory, and written
+// behind where what it writes to a disk cannot wait in the page cache beside it.
+PassPlan planThisPass(std::uint64_t memoryCap) {
+  MemoryRoom room = availableMemory();
+  room.mapped = std::min(room.mapped, memoryCap);
+  room.resident = std::min(room.resident, memoryCap);
+  const FileMemory files[] = {fileMemory(mazeFileName), fileMemory(answerFileName)};
+  std::uint64_t diskBytes = 0;
+  std::uint64_t behindBytes = 0;
+  for (const FileMemory& file : files) {
+    if (!file.inMemory) {
+      diskBytes += textFileBytes(mazeWidth, mazeHeight);
+      behindBytes += writeBehindCacheBytes;
+    }
+  }
+  if (startWriteBehind(stderr).fd != -1) {  // The view goes to a file too.
+    diskBytes += viewBytes(mazeWidth, mazeHeight);
+    behindBytes += writeBehindCacheBytes;
+  }
+  return planPass(mazeWidth, mazeHeight, room,
+                  filesMemoryBytes(mazeWidth, mazeHeight, files[0], files[1]), diskBytes,
+                  behindBytes);
+}
+
+// Takes the input stream, the memory cap, the two grids and where to put whether the pass
+// writes behind; asks for sizes until one is acceptable and its grids could be made. Returns
+// EndOfInput, with no grids, when the input runs out first.
 SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap, MazeGrid& mazeGrid,
-                               MazeGrid& answerGrid) {
+                               MazeGrid& answerGrid, bool& writeBehind) {
   for (;;) {
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    if (passFitsInMemory(mazeWidth, mazeHeight, std::min(memoryCap, availableMemoryBytes())) &&
-        createGrids({&mazeGrid, &answerGrid})) {
+    const PassPlan plan = planThisPass(memoryCap);
+    if (plan.fits && createGrids({&mazeGrid, &answerGrid})) {
+      writeBehind = plan.writeBehind;
       return SizeResult::Accepted;
     }
     writeDialogueText(DialogueText::OutOfMemory);
   }
 }
 
-// Takes the grids of the size; makes, solves and shows one maze in them. Returns false when
-// memory ran out on the way, before either file was touched.
-bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid) {
+// Takes the grids of the size and whether to write behind; makes, solves and shows one maze in
+// them. Returns false when memory ran out on the way, before either file was touched.
+bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid, bool writeBehind) {
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);
     generateMaze(x, y, mazeGrid);
     solveMaze(mazeGrid, answerGrid);
-    renderMaze(mazeGrid, answerGrid);
+    renderMaze(mazeGrid, answerGrid, consoleEncoding(), writeBehind);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -76,11 +103,11 @@ bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid) {
 
 enum class PassesEnd { Declined, OutOfMemory };
 
-// Takes the input stream and the grids of the size; runs passes for as long as the user asks
-// for another. Returns why they ended.
-PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid) {
+// Takes the input stream, the grids of the size and whether to write behind; runs passes for as
+// long as the user asks for another. Returns why they ended.
+PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid, bool writeBehind) {
   for (;;) {
-    if (!runPass(mazeGrid, answerGrid)) {
+    if (!runPass(mazeGrid, answerGrid, writeBehind)) {
       return PassesEnd::OutOfMemory;
     }
     writeDialogueText(DialogueText::RepeatQuestion);
@@ -123,12 +150,14 @@ int runDialogue(std::istream& input, std::uint64_t memoryCap) {
     }
     MazeGrid mazeGrid = nullptr;
     MazeGrid answerGrid = nullptr;
-    if (acceptSizeWithGrids(input, memoryCap, mazeGrid, answerGrid) == SizeResult::EndOfInput) {
+    bool writeBehind = false;
+    if (acceptSizeWithGrids(input, memoryCap, mazeGrid, answerGrid, writeBehind) ==
+        SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, mazeGrid, answerGrid);
+    const PassesEnd end = runPasses(input, mazeGrid, answerGrid, writeBehind);
     releaseGrids({&mazeGrid, &answerGrid});
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.

@@ -13,22 +13,24 @@
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/output_file.h"
+#include "platform/write_behind.h"
 
 namespace {
 
-// The glyphs, by what a cell shows: 0 a wall, 1 an open cell, 2 an open cell on the route.
-// Code page 932: black square, ideographic space, katakana middle dot.
+// What a cell shows, its glyph number: 0 a wall, 1 an open cell, 2 an open cell on the route.
+using GlyphNumber = std::uint8_t;
+
+// The files' glyphs by glyph number, code page 932: black square, ideographic space, katakana
+// middle dot.
 constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', '\x45'}};
-// UTF-8. The wall is U+2B1B rather than U+25A0, which most terminals draw one column wide
-// while the other two glyphs take two, and every line would come out skewed. Each has a
-// fourth byte so that a glyph is one 4-byte store; the next glyph or the line end covers it.
+// The view's glyphs in UTF-8. The wall is U+2B1B rather than U+25A0, which most terminals draw
+// one column wide while the other two glyphs take two. A fourth byte makes each one 4-byte
+// store; the next glyph or the line end covers it.
 constexpr char utf8Glyphs[3][4] = {
     {'\xE2', '\xAC', '\x9B', 0}, {'\xE3', '\x80', '\x80', 0}, {'\xE3', '\x83', '\xBB', 0}};
 
-// Four cells' UTF-8 at once, by their glyph numbers two bits each, the first cell lowest: the
-// twelve bytes they spell, in a block of 16 so that four cells are one load and one store.
-// Glyph number 3 never occurs, and its rows are left empty. Cell by cell, with a table load
-// and an overlapping store each, the console's copy took a third of making the text.
+// The UTF-8 of four cells by their glyph numbers, two bits each, the first cell lowest: the 12
+// bytes they spell, in a block of 16, so that four cells are one load and one store.
 struct Utf8Quads {
   char bytes[256][16]{};
 };
@@ -38,7 +40,7 @@ constexpr Utf8Quads makeUtf8Quads() {
   for (unsigned quad = 0; quad < 256; ++quad) {
     for (unsigned cell = 0; cell < 4; ++cell) {
       const unsigned glyph = quad >> (2 * cell) & 3U;
-      for (unsigned b = 0; b < 3 && glyph < 3; ++b) {
+      for (unsigned b = 0; b < 3 && glyph < 3; ++b) {  // Glyph number 3 never occurs.
         quads.bytes[quad][3 * cell + b] = utf8Glyphs[glyph][b];
       }
     }
@@ -49,36 +51,49 @@ constexpr Utf8Quads makeUtf8Quads() {
 constexpr Utf8Quads utf8Quads = makeUtf8Quads();
 
 // The grids are stored by column and the text goes out by line, so the text is made a band of
-// lines at a time in two steps. First the columns' pieces of the band are read, 16 columns of
-// 16 lines at a time, and turned into the glyph numbers of the band's lines, a byte a cell:
-// that table, not the glyphs' 7 bytes a cell, is what must stay in the cache while the
-// columns fill it. Then each line of it is spelled out in the glyphs, in order, into output
-// buffers that go out whole. (Measured at 10001 cells a line, files written: glyphs put
-// straight into band-wide lines took 29 ns a cell once their buffers outgrew the cache; this
-// takes 8 to 12, most of it the writes.)
+// lines at a time: the band's glyph numbers are read from the columns into a table of a byte a
+// cell, small enough to stay in the cache while the columns fill it, and then each of its lines
+// is spelled out into buffers that are written out whole.
 // 64 lines read a whole cache line of each column's piece.
 constexpr std::size_t bandLines = 64;
-// Cells spelled out into each output buffer before it is written: large writes, buffers that
-// stay in the cache. A line end, at most 2 bytes, takes a cell's place.
+// Cells spelled out into a buffer before it is written out: large writes from buffers that stay
+// in the cache. A line end, at most 2 bytes, takes a cell's place, and each buffer has one
+// place more, for the line end after a line that filled it.
 constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 
-// The glyph number of a cell: 0 a wall, 1 an open cell, 2 an open cell on the route.
-using GlyphNumber = std::uint8_t;
+// How a text spells a cell: as Maze.txt, as Ans.txt, or as Ans.txt in UTF-8 for the view.
+enum class Spelling { Maze, Answer, Utf8Answer };
 
-// One output's buffer: spelled-out text waiting to be written.
-struct Chunk {
+// One text being made: how it is spelled, where it goes (null for the console), and its
+// spelled-out bytes waiting to be written.
+struct Output {
+  Spelling spelling = Spelling::Maze;
+  std::FILE* file = nullptr;
+  WriteBehind behind;
   std::vector<char> bytes;
   std::size_t used = 0;
 };
 
-// The band table and the output buffers, made before any file is opened.
+// The band table and the buffers of the three texts, made before either file is opened, so
+// that a shortage of memory touches no file.
 struct TextBuffers {
   std::size_t lines = 0;  // Lines in a band.
   std::vector<GlyphNumber> band;
-  Chunk mazeText;
-  Chunk answerText;
-  Chunk consoleText;  // Only for a UTF-8 console; Shift_JIS shows answerText.
+  Output files[2];  // Maze.txt and Ans.txt.
+  Output view;
 };
+
+// Takes a spelling; returns the most bytes it spells a cell in, with a UTF-8 glyph's padding.
+constexpr std::size_t bytesPerCell(Spelling spelling) {
+  return spelling == Spelling::Utf8Answer ? 3 : 2;
+}
+
+// Takes an output to be and how it is spelled; gives it a buffer for chunkCells cells, a line
+// end and the padding that the last UTF-8 store may cover.
+void makeBuffer(Output& output, Spelling spelling) {
+  output.spelling = spelling;
+  output.bytes.resize(bytesPerCell(spelling) * (chunkCells + 1) + 4);
+}
 
 // Takes the console's encoding; returns buffers for the current size. Throws std::bad_alloc
 // when there is no memory for them.
@@ -86,12 +101,11 @@ TextBuffers makeTextBuffers(ConsoleEncoding encoding) {
   TextBuffers buffers;
   buffers.lines = std::min(bandLines, static_cast<std::size_t>(mazeHeight));
   buffers.band.resize(buffers.lines * static_cast<std::size_t>(mazeWidth));
-  buffers.mazeText.bytes.resize(2 * chunkCells);
-  buffers.answerText.bytes.resize(buffers.mazeText.bytes.size());
-  if (encoding == ConsoleEncoding::Utf8) {
-    // Four bytes more, which the last four cells' block of 16 may cover.
-    buffers.consoleText.bytes.resize(3 * chunkCells + 4);
-  }
+  makeBuffer(buffers.files[0], Spelling::Maze);
+  makeBuffer(buffers.files[1], Spelling::Answer);
+  // A Shift_JIS console shows the bytes of Ans.txt.
+  makeBuffer(buffers.view,
+             encoding == ConsoleEncoding::Utf8 ? Spelling::Utf8Answer : Spelling::Answer);
   return buffers;
 }
 
@@ -102,15 +116,18 @@ bool closeFile(std::FILE* file) {
   return std::fclose(file) == 0 && flushed;
 }
 
-// Takes a chunk and a file; writes out and empties the chunk. Returns whether all was written.
-bool writeOut(Chunk& chunk, std::FILE* file) {
-  const bool written = std::fwrite(chunk.bytes.data(), 1, chunk.used, file) == chunk.used;
-  chunk.used = 0;
+// Takes an output; writes out and empties its buffer. Returns whether all was written.
+bool writeOut(Output& output) {
+  const bool written = output.file != nullptr ? std::fwrite(output.bytes.data(), 1, output.used,
+                                                            output.file) == output.used
+                                              : writeConsole(output.bytes.data(), output.used);
+  wroteBehind(output.behind, output.used);
+  output.used = 0;
   return written;
 }
 
-// Takes a column's maze and answer cells; returns the glyph number of the cell. Worked out
-// without a branch, which the maze's walls would make unpredictable.
+// Takes a cell's maze and answer bytes; returns its glyph number. Worked out without a branch,
+// which the maze's walls would make unpredictable.
 inline GlyphNumber glyphNumber(std::uint8_t maze, std::uint8_t answer) {
   const unsigned open = bit(maze != Wall);
   return static_cast<GlyphNumber>(open + (open & bit(answer == OnPath)));
@@ -203,136 +220,125 @@ void readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, TextBuffe
   }
 }
 
-// Takes a run of glyph numbers and the buffers, with room for them in each chunk; spells them
-// out at the chunks' ends: code page 932 for both files, UTF-8 for a UTF-8 console.
-void spellOut(const GlyphNumber* cells, std::size_t count, TextBuffers& buffers) {
-  char* mazeAt = buffers.mazeText.bytes.data() + buffers.mazeText.used;
-  char* answerAt = buffers.answerText.bytes.data() + buffers.answerText.used;
+// Takes a run of glyph numbers, where to spell them and whether the route shows; spells them
+// in code page 932 (Ans.txt when the route shows, Maze.txt when not).
+void spellCodePage932(const GlyphNumber* cells, std::size_t count, char* at, bool route) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Each glyph's first byte is 0x81; the second is picked by comparisons, 16 cells at once.
-  const __m128i lead = _mm_set1_epi8('\x81');
+  // Each glyph's first byte is the same; the second is picked by comparisons, 16 cells at once.
+  const __m128i lead = _mm_set1_epi8(fileGlyphs[0][0]);
+  const __m128i routeNumber = _mm_set1_epi8(route ? 2 : 3);  // 3 is no cell's glyph number.
   for (; i + 16 <= count; i += 16) {
     const __m128i glyph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
     const __m128i wall = _mm_cmpeq_epi8(glyph, _mm_setzero_si128());
-    const __m128i route = _mm_cmpeq_epi8(glyph, _mm_set1_epi8(2));
-    const __m128i mazeTrail = _mm_or_si128(_mm_and_si128(wall, _mm_set1_epi8(fileGlyphs[0][1])),
-                                           _mm_andnot_si128(wall, _mm_set1_epi8(fileGlyphs[1][1])));
-    const __m128i answerTrail = _mm_or_si128(_mm_andnot_si128(route, mazeTrail),
-                                             _mm_and_si128(route, _mm_set1_epi8(fileGlyphs[2][1])));
-    auto store = [](char* at, __m128i value) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
-    };
-    store(mazeAt + 2 * i, _mm_unpacklo_epi8(lead, mazeTrail));
-    store(mazeAt + 2 * i + 16, _mm_unpackhi_epi8(lead, mazeTrail));
-    store(answerAt + 2 * i, _mm_unpacklo_epi8(lead, answerTrail));
-    store(answerAt + 2 * i + 16, _mm_unpackhi_epi8(lead, answerTrail));
+    const __m128i onRoute = _mm_cmpeq_epi8(glyph, routeNumber);
+    const __m128i trail = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(wall, _mm_set1_epi8(fileGlyphs[0][1])),
+                     _mm_and_si128(onRoute, _mm_set1_epi8(fileGlyphs[2][1]))),
+        _mm_andnot_si128(_mm_or_si128(wall, onRoute), _mm_set1_epi8(fileGlyphs[1][1])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i), _mm_unpacklo_epi8(lead, trail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i + 16), _mm_unpackhi_epi8(lead, trail));
   }
 #endif
   for (; i < count; ++i) {
-    std::memcpy(mazeAt + 2 * i, fileGlyphs[cells[i] != 0 ? 1 : 0], 2);
-    std::memcpy(answerAt + 2 * i, fileGlyphs[cells[i]], 2);
-  }
-  buffers.mazeText.used += 2 * count;
-  buffers.answerText.used += 2 * count;
-  if (!buffers.consoleText.bytes.empty()) {
-    char* consoleAt = buffers.consoleText.bytes.data() + buffers.consoleText.used;
-    std::size_t k = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight cells read as one word, its bytes folded two bits apart: each half's low byte is
-    // then the quad of its four cells, since no glyph number has more than two bits.
-    for (; k + 8 <= count; k += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, cells + k, sizeof word);
-      const std::uint64_t folded = word | word >> 6U | word >> 12U | word >> 18U;
-      std::memcpy(consoleAt + 3 * k, utf8Quads.bytes[folded & 255U], 16);
-      std::memcpy(consoleAt + 3 * k + 12, utf8Quads.bytes[folded >> 32U & 255U], 16);
-    }
-#endif
-    for (; k + 4 <= count; k += 4) {
-      const unsigned quad = cells[k] | cells[k + 1] << 2U | cells[k + 2] << 4U | cells[k + 3] << 6U;
-      std::memcpy(consoleAt + 3 * k, utf8Quads.bytes[quad], sizeof utf8Quads.bytes[quad]);
-    }
-    for (; k < count; ++k) {
-      std::memcpy(consoleAt + 3 * k, utf8Glyphs[cells[k]], 4);
-    }
-    buffers.consoleText.used += 3 * count;
+    const GlyphNumber glyph = route ? cells[i] : std::min<GlyphNumber>(cells[i], 1);
+    std::memcpy(at + 2 * i, fileGlyphs[glyph], 2);
   }
 }
 
-// Takes a chunk; adds the line end.
-void endLine(Chunk& chunk) {
+// Takes a run of glyph numbers and where to spell them; spells them in UTF-8, writing up to 4
+// bytes past their end.
+void spellUtf8(const GlyphNumber* cells, std::size_t count, char* at) {
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const unsigned quad = cells[k] | cells[k + 1] << 2U | cells[k + 2] << 4U | cells[k + 3] << 6U;
+    std::memcpy(at + 3 * k, utf8Quads.bytes[quad], sizeof utf8Quads.bytes[quad]);
+  }
+  for (; k < count; ++k) {
+    std::memcpy(at + 3 * k, utf8Glyphs[cells[k]], 4);
+  }
+}
+
+// Takes a run of glyph numbers and an output with room for them; spells them out at its end.
+void spellOut(const GlyphNumber* cells, std::size_t count, Output& output) {
+  char* const at = output.bytes.data() + output.used;
+  if (output.spelling == Spelling::Utf8Answer) {
+    spellUtf8(cells, count, at);
+  } else {
+    spellCodePage932(cells, count, at, output.spelling == Spelling::Answer);
+  }
+  output.used += bytesPerCell(output.spelling) * count;
+}
+
+// Takes an output; adds the line end.
+void endLine(Output& output) {
   const std::size_t lineEndBytes = std::strlen(textLineEnd);
-  std::memcpy(chunk.bytes.data() + chunk.used, textLineEnd, lineEndBytes);
-  chunk.used += lineEndBytes;
+  std::memcpy(output.bytes.data() + output.used, textLineEnd, lineEndBytes);
+  output.used += lineEndBytes;
 }
 
-// Takes both grids, the buffers and the open files; writes the whole text. Returns false when
-// a file write failed; the console's own failures are not the maze's concern.
-bool writeMazeText(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers,
-                   std::FILE* mazeFile, std::FILE* answerFile) {
-  const bool utf8Console = !buffers.consoleText.bytes.empty();
+// Takes both grids, the buffers and the outputs to make together; spells the maze out into
+// them line after line and writes them out a buffer at a time. Returns false when a write
+// failed. A file is written on, so that the other one comes out whole; the console is not,
+// since nothing more of the view can be shown.
+bool writeTexts(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers, Output* outputs,
+                std::size_t outputCount) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
+  const bool toFiles = outputs[0].file != nullptr;
   bool written = true;
-  std::size_t chunkUsedCells = 0;
-  auto writeChunks = [&] {
-    const bool mazeWritten = writeOut(buffers.mazeText, mazeFile);
-    if (utf8Console) {
-      writeConsole(buffers.consoleText.bytes.data(), buffers.consoleText.used);
-      buffers.consoleText.used = 0;
-    } else {
-      writeConsole(buffers.answerText.bytes.data(), buffers.answerText.used);
-    }
-    const bool answerWritten = writeOut(buffers.answerText, answerFile);
-    written = mazeWritten && answerWritten && written;
-    chunkUsedCells = 0;
-  };
-  for (std::size_t top = 0; top < height; top += buffers.lines) {
+  std::size_t chunkUsed = 0;  // Cells in each buffer, line ends counted as cells.
+  for (std::size_t top = 0; top < height && (written || toFiles); top += buffers.lines) {
     readBand(mazeGrid, answerGrid, top, buffers);
     const std::size_t lines = std::min(buffers.lines, height - top);
-    for (std::size_t line = 0; line < lines; ++line) {
+    for (std::size_t line = 0; line < lines && (written || toFiles); ++line) {
       const GlyphNumber* cells = buffers.band.data() + line * width;
-      // A line longer than a chunk goes out in pieces; a line end counts as a cell.
+      // A line longer than a buffer goes out in pieces.
       for (std::size_t done = 0; done < width;) {
-        if (chunkUsedCells == chunkCells) {
-          writeChunks();
+        if (chunkUsed >= chunkCells) {
+          for (std::size_t i = 0; i < outputCount; ++i) {
+            written = writeOut(outputs[i]) && written;
+          }
+          chunkUsed = 0;
         }
-        const std::size_t count = std::min(width - done, chunkCells - chunkUsedCells);
-        spellOut(cells + done, count, buffers);
-        chunkUsedCells += count;
+        const std::size_t count = std::min(width - done, chunkCells - chunkUsed);
+        for (std::size_t i = 0; i < outputCount; ++i) {
+          spellOut(cells + done, count, outputs[i]);
+        }
+        chunkUsed += count;
         done += count;
       }
-      if (chunkUsedCells == chunkCells) {
-        writeChunks();
+      for (std::size_t i = 0; i < outputCount; ++i) {
+        endLine(outputs[i]);
       }
-      endLine(buffers.mazeText);
-      endLine(buffers.answerText);
-      if (utf8Console) {
-        endLine(buffers.consoleText);
-      }
-      ++chunkUsedCells;
+      ++chunkUsed;
     }
   }
-  writeChunks();
+  for (std::size_t i = 0; i < outputCount; ++i) {
+    written = writeOut(outputs[i]) && written;
+  }
   return written;
 }
 
 }  // namespace
 
+const char mazeFileName[] = "Maze.txt";
+const char answerFileName[] = "Ans.txt";
+
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   renderMaze(mazeGrid, answerGrid, consoleEncoding());
 }
 
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding) {
+void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding,
+                bool writeBehind) {
   TextBuffers buffers = makeTextBuffers(encoding);
   // Neither file is emptied before both are open, so that a failure keeps an earlier maze.
-  std::FILE* mazeFile = openKeepingContents("Maze.txt");
+  std::FILE* mazeFile = openKeepingContents(mazeFileName);
   if (mazeFile == nullptr) {
     writeConsole("Can not Open \n");
     return;
   }
-  std::FILE* answerFile = openKeepingContents("Ans.txt");
+  std::FILE* answerFile = openKeepingContents(answerFileName);
   if (answerFile == nullptr || !emptyFile(mazeFile) || !emptyFile(answerFile)) {
     closeFile(mazeFile);
     if (answerFile != nullptr) {
@@ -341,9 +347,20 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     writeConsole("Can not Open \n");
     return;
   }
-  bool written = writeMazeText(mazeGrid, answerGrid, buffers, mazeFile, answerFile);
+  // The files are the output and the view only shows them: both are written whole and closed
+  // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
+  // costs them nothing.
+  buffers.files[0].file = mazeFile;
+  buffers.files[1].file = answerFile;
+  if (writeBehind) {
+    buffers.files[0].behind = startWriteBehind(mazeFile);
+    buffers.files[1].behind = startWriteBehind(answerFile);
+    buffers.view.behind = startWriteBehind(stderr);
+  }
+  bool written = writeTexts(mazeGrid, answerGrid, buffers, buffers.files, 2);
   written = closeFile(mazeFile) && written;
   written = closeFile(answerFile) && written;
+  writeTexts(mazeGrid, answerGrid, buffers, &buffers.view, 1);
   if (!written) {
     // A file cut short must not pass for a whole maze.
     writeConsole("Can not Write \n");

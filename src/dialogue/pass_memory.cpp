@@ -1,19 +1,27 @@
 #include "dialogue/pass_memory.h"
 
+#include <cstring>
 #include <limits>
 
+#include "platform/output_file.h"
 #include "solver/solver.h"
 
 namespace {
 
 constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
 
-// The heap's bookkeeping around each column block, generously.
-constexpr std::uint64_t blockOverhead = 32;
+// What the heap takes for a block of the given bytes: glibc's, with an 8-byte header, rounded
+// up to 16 bytes, at least 32; other heaps take about as much.
+constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
+  const std::uint64_t taken = (bytes + 8 + 15) / 16 * 16;
+  return taken < 32 ? 32 : taken;
+}
 // The program itself, its libraries and the text output's buffers other than its band table,
 // which is never larger than one grid and is made only once the route search has given back
 // its own grid.
 constexpr std::uint64_t programBytes = 4U << 20U;
+// A file kept in memory takes whole pages.
+constexpr std::uint64_t pageBytes = 4096;
 
 // Takes two amounts; returns their product, or `saturated` when it would not fit.
 std::uint64_t saturatingTimes(std::uint64_t a, std::uint64_t b) {
@@ -25,22 +33,56 @@ std::uint64_t saturatingPlus(std::uint64_t a, std::uint64_t b) {
   return a > saturated - b ? saturated : a + b;
 }
 
+// Takes a file of a pass and its size; returns the memory that writing it takes beyond what it
+// holds now.
+std::uint64_t fileNeed(FileMemory file, std::int32_t width, std::int32_t height) {
+  if (!file.inMemory) {
+    return 0;
+  }
+  const std::uint64_t pages = saturatingPlus(textFileBytes(width, height), pageBytes - 1);
+  const std::uint64_t taken = pages / pageBytes * pageBytes;
+  return taken > file.heldBytes ? taken - file.heldBytes : 0;
+}
+
 }  // namespace
 
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
-  const auto columns = static_cast<std::uint64_t>(width);
-  const std::uint64_t cells = saturatingTimes(columns, static_cast<std::uint64_t>(height));
-  const std::uint64_t oneGrid =
-      saturatingPlus(cells, saturatingTimes(columns, sizeof(std::uint8_t*) + blockOverhead));
+  // A grid is a column pointer and a block for each column.
+  const std::uint64_t columnBytes =
+      sizeof(std::uint8_t*) + heapBlockBytes(static_cast<std::uint64_t>(height));
+  const std::uint64_t oneGrid = saturatingTimes(static_cast<std::uint64_t>(width), columnBytes);
   // The route search is the peak: the maze and answer grids, its visited grid, its stack and
   // its frame of columns. The carving's path and its two bytes a room, three quarters of a
   // byte a cell in a square maze and under one in the narrowest, border rooms included, are
   // gone by then, and the text output needs the two grids and its buffers only.
   const std::uint64_t search =
-      saturatingPlus(walkStackEntries(cells), walkFrameBytes(width, height));
+      saturatingPlus(walkStackEntries(width, height), walkFrameBytes(width, height));
   return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 3), search), programBytes);
 }
 
-bool passFitsInMemory(std::int32_t width, std::int32_t height, std::uint64_t availableBytes) {
-  return passMemoryBytes(width, height) <= availableBytes;
+std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
+  const std::uint64_t line = saturatingPlus(saturatingTimes(static_cast<std::uint64_t>(width), 2),
+                                            std::strlen(textLineEnd));
+  return saturatingTimes(line, static_cast<std::uint64_t>(height));
+}
+
+std::uint64_t viewBytes(std::int32_t width, std::int32_t height) {
+  // Three bytes a glyph in UTF-8.
+  const std::uint64_t line = saturatingPlus(saturatingTimes(static_cast<std::uint64_t>(width), 3),
+                                            std::strlen(textLineEnd));
+  return saturatingTimes(line, static_cast<std::uint64_t>(height));
+}
+
+std::uint64_t filesMemoryBytes(std::int32_t width, std::int32_t height, FileMemory mazeFile,
+                               FileMemory answerFile) {
+  return saturatingPlus(fileNeed(mazeFile, width, height), fileNeed(answerFile, width, height));
+}
+
+PassPlan planPass(std::int32_t width, std::int32_t height, const MemoryRoom& room,
+                  std::uint64_t filesBytes, std::uint64_t diskBytes, std::uint64_t behindBytes) {
+  const std::uint64_t mapped = passMemoryBytes(width, height);
+  const std::uint64_t resident = saturatingPlus(mapped, filesBytes);
+  const bool behind = resident > room.resident || room.resident - resident < diskBytes;
+  const std::uint64_t need = behind ? saturatingPlus(resident, behindBytes) : resident;
+  return {mapped <= room.mapped && need <= room.resident, behind};
 }

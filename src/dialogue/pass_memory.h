@@ -2,11 +2,35 @@
 
 #include <cstdint>
 
-// Takes a size; returns the memory in bytes that one pass at that size takes at its peak (the
-// two grids, the route finder's visited grid and its stack as reserved), saturating at
-// UINT64_MAX. A walk deeper than generated mazes go grows the stack past it; should memory
-// then run out, the pass reports it like any other shortage.
+#include "platform/available_memory.h"
+
+// Takes a size; returns the bytes one pass at that size maps at its peak, saturating at
+// UINT64_MAX: the route search's, with the two grids, its visited grid, its stack reserved for
+// a move into every room, and the program's buffers. No generated maze needs more; a search
+// that meets loops or closed rooms may, and reports a shortage like any other.
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height);
 
-// Takes a size and the bytes that can still be obtained; returns whether one pass fits in them.
-bool passFitsInMemory(std::int32_t width, std::int32_t height, std::uint64_t availableBytes);
+// Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
+std::uint64_t textFileBytes(std::int32_t width, std::int32_t height);
+
+// Takes a size; returns the most bytes its view takes, saturating at UINT64_MAX.
+std::uint64_t viewBytes(std::int32_t width, std::int32_t height);
+
+// Takes a size and the two files as the platform sees them; returns the memory in bytes that
+// writing them takes beyond what they hold now: none unless they are kept in memory.
+std::uint64_t filesMemoryBytes(std::int32_t width, std::int32_t height, FileMemory mazeFile,
+                               FileMemory answerFile);
+
+// What the memory check makes of a pass.
+struct PassPlan {
+  bool fits;
+  // What the pass writes to a disk is to be written behind, since the room left beside the
+  // pass cannot hold it in the page cache.
+  bool writeBehind;
+};
+
+// Takes a size, the room the process has, what its files take of memory, what it writes to
+// files on a disk and the page cache those outputs hold when written behind; returns the plan
+// for one pass.
+PassPlan planPass(std::int32_t width, std::int32_t height, const MemoryRoom& room,
+                  std::uint64_t filesBytes, std::uint64_t diskBytes, std::uint64_t behindBytes);

@@ -2,7 +2,35 @@
 
 #include <cstdint>
 
-// Returns how many bytes this process can still obtain: the least of the memory
-// the system has available now and the room left under the process's own limits (address
-// space, data, and its control group's). Returns UINT64_MAX when none of them can be told.
-std::uint64_t availableMemoryBytes();
+// The room this process has for memory, in bytes, UINT64_MAX where nothing can be told. Two
+// kinds, because the limits count different things: the address-space and data limits count
+// what the process maps, while the system and a container count what is resident, which files
+// in a folder kept in memory take too.
+struct MemoryRoom {
+  // Under ulimit -v and -d: the limit less what the process maps, what its heap holds free
+  // counted as room, since the heap gives that out first.
+  std::uint64_t mapped;
+  // In the system and in every control group above the process: what is free there, page cache
+  // counted as room, since the kernel reclaims it, and so is what the process itself holds
+  // backed by no file, which a pass's need counts as the program's own.
+  std::uint64_t resident;
+};
+
+// Returns the room this process has now. Uses no heap, so it works when memory is short;
+// cannot fail.
+MemoryRoom availableMemory();
+
+// Takes a folder that stands for "/" ("" for the system's own); returns the least room that the
+// limits of the memory control groups this process is in, and of every group above them,
+// leave, reading /proc and the control group file systems under that folder. Returns
+// UINT64_MAX when there is no limit to be read.
+std::uint64_t controlGroupRoom(const char* root);
+
+// What a file takes of memory, for a folder on a file system kept in memory (tmpfs).
+struct FileMemory {
+  bool inMemory;            // The file, or the folder where it would be made, is in memory.
+  std::uint64_t heldBytes;  // What emptying the file would give back.
+};
+
+// Takes a file name in the current folder; returns what it takes of memory. Cannot fail.
+FileMemory fileMemory(const char* name);

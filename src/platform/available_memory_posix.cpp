@@ -1,23 +1,110 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
-#include <new>
-#include <string>
 
 #include "platform/available_memory.h"
+
+// Everything here reads small files of /proc and /sys into buffers on the stack: the answer is
+// wanted most when memory is short, and a failed read must not pass for room.
 
 namespace {
 
 constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
 
-// Takes a file holding one number (or "max"); returns it, or `unknown` when there is none.
-std::uint64_t numberIn(const std::string& path) {
-  std::ifstream file(path);
-  std::uint64_t number = 0;
-  return (file >> number) ? number : unknown;
+// Longest path and line read; longer ones are skipped as unreadable.
+constexpr std::size_t textBytes = 1024;
+
+// Takes a path and a function of one line (null-terminated, without its line end); calls it on
+// each line until it returns false. Returns false when the file cannot be opened.
+template <typename visitor>
+bool forEachLine(const char* path, visitor visit) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd == -1) {
+    return false;
+  }
+  char block[4096];
+  char line[textBytes];
+  std::size_t length = 0;
+  bool tooLong = false;
+  bool going = true;
+  for (ssize_t got = 0; going && (got = read(fd, block, sizeof block)) > 0;) {
+    for (ssize_t i = 0; i < got && going; ++i) {
+      if (block[i] == '\n') {
+        line[length] = '\0';
+        going = tooLong || visit(static_cast<const char*>(line));
+        length = 0;
+        tooLong = false;
+      } else if (length + 1 < sizeof line) {
+        line[length++] = block[i];
+      } else {
+        tooLong = true;
+      }
+    }
+  }
+  if (going && length > 0 && !tooLong) {
+    line[length] = '\0';
+    visit(static_cast<const char*>(line));
+  }
+  close(fd);
+  return true;
+}
+
+// Takes text; returns the whole number it starts with after white space, or `unknown` for
+// none ("max", say).
+std::uint64_t numberAt(const char* text) {
+  while (*text == ' ' || *text == '\t') {
+    ++text;
+  }
+  if (*text < '0' || *text > '9') {
+    return unknown;
+  }
+  return std::strtoull(text, nullptr, 10);
+}
+
+// Takes a path; returns the number its first line starts with, or `unknown`.
+std::uint64_t numberIn(const char* path) {
+  std::uint64_t number = unknown;
+  forEachLine(path, [&](const char* line) {
+    number = numberAt(line);
+    return false;
+  });
+  return number;
+}
+
+// Takes a path and keys; returns the sum of the numbers after those of the keys that a file of
+// "key value" lines has, or `unknown` when it has none of them.
+std::uint64_t sumOfKeys(const char* path, std::initializer_list<const char*> keys) {
+  std::uint64_t sum = 0;
+  bool found = false;
+  forEachLine(path, [&](const char* line) {
+    for (const char* key : keys) {
+      const std::size_t keyLength = std::strlen(key);
+      if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ' ') {
+        const std::uint64_t value = numberAt(line + keyLength);
+        if (value != unknown) {
+          sum += value;
+          found = true;
+        }
+      }
+    }
+    return true;
+  });
+  return found ? sum : unknown;
 }
 
 // Takes a limit and what is used of it (either may be `unknown`); returns the room left, all
@@ -29,18 +116,42 @@ std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used) {
   return used >= limit ? 0 : limit - used;
 }
 
+// Takes a use and what of it the kernel can reclaim (either may be `unknown`); returns the use
+// that stays.
+std::uint64_t lessReclaimable(std::uint64_t used, std::uint64_t reclaimable) {
+  if (used == unknown || reclaimable == unknown) {
+    return used;
+  }
+  return used > reclaimable ? used - reclaimable : 0;
+}
+
 // Returns MemAvailable from /proc/meminfo in bytes, or `unknown`.
 std::uint64_t systemAvailable() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kib = 0;
-  std::string unit;
-  while (meminfo >> key >> kib >> unit) {
-    if (key == "MemAvailable:") {
-      return kib * 1024U;
+  const std::uint64_t kib = sumOfKeys("/proc/meminfo", {"MemAvailable:"});
+  return kib == unknown ? unknown : kib * 1024U;
+}
+
+// Returns the bytes in the heap's free chunks, which it gives out again before it maps more.
+std::uint64_t heapFreeBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+  return mallinfo2().fordblks;
+#else
+  return 0;
+#endif
+}
+
+// Takes a field of /proc/self/statm; returns it in bytes, or `unknown`.
+std::uint64_t statmBytes(int field) {
+  std::uint64_t pages = unknown;
+  forEachLine("/proc/self/statm", [&](const char* line) {
+    char* at = const_cast<char*>(line);
+    for (int f = 0; f <= field && *at != '\0'; ++f) {
+      pages = std::strtoull(at, &at, 10);
     }
-  }
-  return unknown;
+    return false;
+  });
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages == unknown || pageSize <= 0 ? unknown : pages * static_cast<std::uint64_t>(pageSize);
 }
 
 // Takes a resource and which field of /proc/self/statm counts against it; returns the room
@@ -50,50 +161,175 @@ std::uint64_t roomUnderLimit(int resource, int statmField) {
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return unknown;
   }
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  for (int field = 0; field <= statmField && statm >> pages; ++field) {
-  }
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  const std::uint64_t used =
-      statm && pageSize > 0 ? pages * static_cast<std::uint64_t>(pageSize) : unknown;
-  return roomUnder(limit.rlim_cur, used);
+  return roomUnder(limit.rlim_cur, lessReclaimable(statmBytes(statmField), heapFreeBytes()));
 }
 
-// Returns the room left in this process's memory control group, v2 or v1, or `unknown`.
-std::uint64_t controlGroupRoom() {
-  std::ifstream groups("/proc/self/cgroup");
-  std::uint64_t room = unknown;
-  for (std::string line; std::getline(groups, line);) {
-    // "0::/path" for v2; "N:memory:/path" (or a list of controllers) for v1.
-    const std::size_t first = line.find(':');
-    const std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-      continue;
-    }
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (controllers.empty()) {
-      const std::string dir = "/sys/fs/cgroup" + path;
-      room = std::min(room,
-                      roomUnder(numberIn(dir + "/memory.max"), numberIn(dir + "/memory.current")));
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-      const std::string dir = "/sys/fs/cgroup/memory" + path;
-      room = std::min(room, roomUnder(numberIn(dir + "/memory.limit_in_bytes"),
-                                      numberIn(dir + "/memory.usage_in_bytes")));
-    }
+// Returns the bytes of this process's own memory that is resident and backed by no file: the
+// program's part of a pass's need, which the memory check counts there rather than as used.
+std::uint64_t ownAnonymousBytes() {
+  // statm's fields: 1 is what is resident, 2 the part of it that files back.
+  const std::uint64_t resident = statmBytes(1);
+  const std::uint64_t shared = statmBytes(2);
+  return resident == unknown || shared == unknown ? 0 : lessReclaimable(resident, shared);
+}
+
+enum class Version { One, Two };
+
+// Takes a control group hierarchy's version and the folder of one group; returns what the group
+// uses that the kernel would not reclaim for a pass, page cache left out, or `unknown`.
+std::uint64_t groupUse(Version version, const char* folder) {
+  char path[textBytes + 32];
+  std::snprintf(path, sizeof path, "%s/memory.stat", folder);
+  if (version == Version::One) {
+    // usage_in_bytes runs ahead of the pages by what each processor has charged in advance,
+    // and counts the kernel's own bookkeeping: memory.stat's sums, which the kernel's
+    // documentation gives as the exact use, count what the pages are. "total_" counts the
+    // group's children too, as its limit does.
+    return lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}),
+                           sumOfKeys(path, {"total_active_file", "total_inactive_file"}));
+  }
+  const std::uint64_t fileCache = sumOfKeys(path, {"active_file", "inactive_file"});
+  std::snprintf(path, sizeof path, "%s/memory.current", folder);
+  return lessReclaimable(numberIn(path), fileCache);
+}
+
+// Takes a control group hierarchy's version and the folder of one group; returns the room that
+// the group's limit leaves, page cache counted as room, or `unknown`.
+std::uint64_t groupRoom(Version version, const char* folder) {
+  const std::uint64_t used = groupUse(version, folder);
+  char path[textBytes + 32];
+  const bool one = version == Version::One;
+  std::snprintf(path, sizeof path, "%s/%s", folder, one ? "memory.limit_in_bytes" : "memory.max");
+  std::uint64_t room = roomUnder(numberIn(path), used);
+  if (one) {
+    // The least limit above, also of groups this process cannot see from its namespace.
+    std::snprintf(path, sizeof path, "%s/memory.stat", folder);
+    room = std::min(room, roomUnder(sumOfKeys(path, {"hierarchical_memory_limit"}), used));
   }
   return room;
 }
 
+// Where a hierarchy is mounted, and which group path its mount shows as its own root.
+struct Mount {
+  char point[textBytes] = {};
+  char root[textBytes] = {};
+};
+
+// Takes a line of /proc/self/mountinfo; returns whether it mounts the memory controller's
+// hierarchy of the given version, putting its mount point and root in `mount`.
+bool mountsMemory(const char* line, Version version, Mount& mount) {
+  // "id parent major:minor root point options [optional...] - type source superoptions"
+  const char* separator = std::strstr(line, " - ");
+  char root[textBytes];
+  char point[textBytes];
+  char type[32];
+  char superOptions[textBytes];
+  if (separator == nullptr || std::sscanf(line, "%*s %*s %*s %1023s %1023s", root, point) != 2 ||
+      std::sscanf(separator, " - %31s %*s %1023s", type, superOptions) != 2) {
+    return false;
+  }
+  if (version == Version::Two
+          ? std::strcmp(type, "cgroup2") != 0
+          : std::strcmp(type, "cgroup") != 0 || std::strstr(superOptions, "memory") == nullptr) {
+    return false;
+  }
+  std::memcpy(mount.root, root, sizeof root);
+  std::memcpy(mount.point, point, sizeof point);
+  return true;
+}
+
+// Takes the folder the system's files are read under, a hierarchy's version and this process's
+// group path in it; returns the least room that the limits of the group and of every group
+// above it leave, or `unknown`.
+std::uint64_t hierarchyRoom(const char* root, Version version, const char* path) {
+  char mountInfo[textBytes + 32];
+  std::snprintf(mountInfo, sizeof mountInfo, "%s/proc/self/mountinfo", root);
+  Mount mount;
+  bool found = false;
+  forEachLine(mountInfo, [&](const char* line) {
+    found = mountsMemory(line, version, mount);
+    return !found;
+  });
+  const std::size_t rootLength = std::strcmp(mount.root, "/") == 0 ? 0 : std::strlen(mount.root);
+  if (!found || std::strncmp(path, mount.root, rootLength) != 0) {
+    return unknown;  // Not mounted, or the group lies outside what the mount shows.
+  }
+  char folder[3 * textBytes];
+  const int top = std::snprintf(folder, sizeof folder, "%s%s", root, mount.point);
+  std::snprintf(folder + top, sizeof folder - top, "%s", path + rootLength);
+  std::uint64_t room = unknown;
+  // From the group itself up to the mount's root, which in a container is the container's
+  // group; the hierarchy's own root has no limit of its own.
+  for (auto end = static_cast<int>(std::strlen(folder));;) {
+    folder[end] = '\0';
+    room = std::min(room, groupRoom(version, folder));
+    if (end <= top) {
+      return room;
+    }
+    while (end > top && folder[end - 1] != '/') {
+      --end;
+    }
+    if (end > top) {
+      --end;  // The '/' before the last component.
+    }
+  }
+}
+
 }  // namespace
 
-std::uint64_t availableMemoryBytes() {
-  try {
-    // statm's fields: 0 is the whole address space, 5 the data segment and stack.
-    return std::min({systemAvailable(), roomUnderLimit(RLIMIT_AS, 0),
-                     roomUnderLimit(RLIMIT_DATA, 5), controlGroupRoom()});
-  } catch (const std::bad_alloc&) {
-    return 0;  // Not even the few bytes to read the limits with: nothing fits.
+std::uint64_t controlGroupRoom(const char* root) {
+  char groups[textBytes + 32];
+  std::snprintf(groups, sizeof groups, "%s/proc/self/cgroup", root);
+  std::uint64_t room = unknown;
+  forEachLine(groups, [&](const char* line) {
+    // "0::/path" for v2; "N:memory:/path" (or a list of controllers) for v1.
+    const char* first = std::strchr(line, ':');
+    const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
+    if (second == nullptr) {
+      return true;
+    }
+    const std::size_t controllersLength = static_cast<std::size_t>(second - first - 1);
+    if (controllersLength == 0) {
+      room = std::min(room, hierarchyRoom(root, Version::Two, second + 1));
+      return true;
+    }
+    char controllers[textBytes];
+    std::snprintf(controllers, sizeof controllers, ",%.*s,", static_cast<int>(controllersLength),
+                  first + 1);
+    if (std::strstr(controllers, ",memory,") != nullptr) {
+      room = std::min(room, hierarchyRoom(root, Version::One, second + 1));
+    }
+    return true;
+  });
+  return room;
+}
+
+MemoryRoom availableMemory() {
+  // statm's fields: 0 is the whole address space, 5 the data segment and stack.
+  const std::uint64_t mapped =
+      std::min(roomUnderLimit(RLIMIT_AS, 0), roomUnderLimit(RLIMIT_DATA, 5));
+  const std::uint64_t resident = std::min(systemAvailable(), controlGroupRoom(""));
+  const std::uint64_t own = ownAnonymousBytes();
+  return {mapped, resident > unknown - own ? unknown : resident + own};
+}
+
+FileMemory fileMemory(const char* name) {
+#if defined(__linux__)
+  struct statfs system {};
+  // A file that does not exist yet would be made in the current folder.
+  if (statfs(name, &system) != 0 && statfs(".", &system) != 0) {
+    return {false, 0};
   }
+  if (system.f_type != TMPFS_MAGIC && system.f_type != RAMFS_MAGIC) {
+    return {false, 0};
+  }
+  struct stat status {};
+  if (stat(name, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    return {true, 0};  // Nothing it holds would be given back.
+  }
+  return {true, static_cast<std::uint64_t>(status.st_blocks) * 512U};
+#else
+  static_cast<void>(name);
+  return {false, 0};
+#endif
 }

@@ -1,15 +1,25 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <limits>
 
 #include "platform/available_memory.h"
 
-std::uint64_t availableMemoryBytes() {
+MemoryRoom availableMemory() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (GlobalMemoryStatusEx(&status) == 0) {
-    return std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
+    return {unknown, unknown};
   }
-  return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+  return {status.ullAvailVirtual, status.ullAvailPhys};
+}
+
+FileMemory fileMemory(const char* name) {
+  static_cast<void>(name);  // Windows keeps no folder in memory the way tmpfs does.
+  return {false, 0};
+}
+
+std::uint64_t controlGroupRoom(const char* root) {
+  static_cast<void>(root);  // Control groups are Linux's.
+  return std::numeric_limits<std::uint64_t>::max();
 }

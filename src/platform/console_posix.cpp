@@ -12,10 +12,10 @@ void clearConsole() {
   }
 }
 
-void writeConsole(const char* text, std::size_t length) {
-  std::fwrite(text, 1, length, stderr);
+bool writeConsole(const char* text, std::size_t length) {
+  return std::fwrite(text, 1, length, stderr) == length;
 }
 
-void writeConsole(const char* text) {
-  writeConsole(text, std::strlen(text));
+bool writeConsole(const char* text) {
+  return writeConsole(text, std::strlen(text));
 }

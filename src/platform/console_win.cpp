@@ -15,8 +15,9 @@
 namespace {
 
 // Takes text in the console's encoding; writes it to the console window as UTF-16, which shows
-// right whatever code page the console is set to, and leaves that code page alone.
-void writeToConsoleWindow(const char* text, std::size_t length) {
+// right whatever code page the console is set to, and leaves that code page alone. Returns
+// whether all of it was written.
+bool writeToConsoleWindow(const char* text, std::size_t length) {
   const UINT codePage = consoleEncoding() == ConsoleEncoding::ShiftJis ? 932 : CP_UTF8;
   const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
   // Pieces end at a line end, so no character is cut in two; a long line goes in one piece.
@@ -33,25 +34,34 @@ void writeToConsoleWindow(const char* text, std::size_t length) {
     wide.resize(static_cast<std::size_t>(characters));
     MultiByteToWideChar(codePage, 0, text + at, bytes, wide.data(), characters);
     DWORD written = 0;
-    WriteConsoleW(console, wide.data(), static_cast<DWORD>(characters), &written, nullptr);
+    if (WriteConsoleW(console, wide.data(), static_cast<DWORD>(characters), &written, nullptr) ==
+        0) {
+      return false;
+    }
     at = end;
   }
+  return true;
 }
 
 // Takes text; writes it to the redirected error stream in binary mode with each line end made
-// CR LF, as Windows text has it. The maze text comes with CR LF already.
-void writeRedirected(const char* text, std::size_t length) {
+// CR LF, as Windows text has it. The maze text comes with CR LF already. Returns whether all of
+// it was written.
+bool writeRedirected(const char* text, std::size_t length) {
   static const bool binary = _setmode(_fileno(stderr), _O_BINARY) != -1;
   static_cast<void>(binary);
+  auto put = [](const char* piece, std::size_t bytes) {
+    return std::fwrite(piece, 1, bytes, stderr) == bytes;
+  };
   std::size_t from = 0;
   for (std::size_t at = 0; at < length; ++at) {
     if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r')) {
-      std::fwrite(text + from, 1, at - from, stderr);
-      std::fwrite("\r\n", 1, 2, stderr);
+      if (!put(text + from, at - from) || !put("\r\n", 2)) {
+        return false;
+      }
       from = at + 1;
     }
   }
-  std::fwrite(text + from, 1, length - from, stderr);
+  return put(text + from, length - from);
 }
 
 }  // namespace
@@ -85,14 +95,11 @@ void clearConsole() {
   SetConsoleCursorPosition(console, origin);
 }
 
-void writeConsole(const char* text, std::size_t length) {
-  if (errorStreamIsConsole()) {
-    writeToConsoleWindow(text, length);
-  } else {
-    writeRedirected(text, length);
-  }
+bool writeConsole(const char* text, std::size_t length) {
+  return errorStreamIsConsole() ? writeToConsoleWindow(text, length)
+                                : writeRedirected(text, length);
 }
 
-void writeConsole(const char* text) {
-  writeConsole(text, std::strlen(text));
+bool writeConsole(const char* text) {
+  return writeConsole(text, std::strlen(text));
 }

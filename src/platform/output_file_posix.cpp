@@ -1,18 +1,32 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/output_file.h"
 
 std::FILE* openKeepingContents(const char* name) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Not waiting, so that a FIFO with no reader fails at once; writes wait as usual.
+  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd == -1) {
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "w");
+  const int flags = fcntl(fd, F_GETFL);
+  // Another program's pass holds it. Where a file system has no such locks, it is written as
+  // it always was.
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  std::FILE* file = nullptr;
+  if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1 && !held) {
+    file = fdopen(fd, "w");
+  }
   if (file == nullptr) {
     close(fd);
+    return nullptr;
   }
+  // Written in large pieces already, which go straight to the descriptor.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 

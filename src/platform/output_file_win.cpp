@@ -1,20 +1,26 @@
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 
 #include "platform/output_file.h"
 
 std::FILE* openKeepingContents(const char* name) {
   // Binary: the line ends are in the text already, and the runtime's translation would write
-  // a byte at a time.
-  const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-  if (fd == -1) {
+  // a byte at a time. Shared for reading only, as fopen_s shares a file it opens for writing:
+  // another program that would write it meanwhile cannot open it.
+  int fd = -1;
+  if (_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
+               _S_IREAD | _S_IWRITE) != 0) {
     return nullptr;
   }
   std::FILE* file = _fdopen(fd, "wb");
   if (file == nullptr) {
     _close(fd);
+    return nullptr;
   }
+  // Written in large pieces already, which go straight to the descriptor.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 

@@ -8,8 +8,12 @@
 void ensureStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // open takes the lowest free descriptor, which is this one.
-      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      // open takes the lowest free descriptor, which is this one. Without a null device (an
+      // empty /dev), the root folder read-only holds the place: it gives no input and takes
+      // no output.
+      if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1) {
+        open("/", O_RDONLY | O_DIRECTORY);
+      }
     }
   }
 }

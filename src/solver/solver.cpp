@@ -103,14 +103,10 @@ FramedColumns frameColumns(MazeGrid visitedGrid) {
   return framed;
 }
 
-// The walk stack reserved for the grid. Generated mazes take the room walk, whose stack has
-// been measured to go 0.02 to 0.065 entries a cell deep at 1001 to 10001 square, so an eighth
-// is reserved, untouched until used; a deeper walk, possible in any grid and likelier in the
-// cell walk, whose entries are cells rather than rooms, makes it grow. The pass's memory check
-// counts the eighth.
+// The walk stack reserved for the grid, a move into every room: untouched until used, and
+// never outgrown by the walk from room to room.
 std::size_t reservedStackEntries() {
-  return static_cast<std::size_t>(walkStackEntries(static_cast<std::uint64_t>(mazeWidth) *
-                                                   static_cast<std::uint64_t>(mazeHeight)));
+  return static_cast<std::size_t>(walkStackEntries(mazeWidth, mazeHeight));
 }
 
 // Takes the answer grid, cleared, and the visited grid's columns framed, premarked; walks

@@ -11,10 +11,12 @@
 // memory runs out, with nothing of its own left allocated.
 void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
 
-// Takes a number of cells; returns the walk stack entries, a byte each, that the route search
-// reserves for them.
-constexpr std::uint64_t walkStackEntries(std::uint64_t cells) {
-  return cells / 8 + 2;
+// Takes the size; returns the walk stack entries, a byte each, that the route search reserves:
+// one for a move into every room, which the walk from room to room never goes past, since it
+// enters each room once. Only a walk cell by cell, on a grid with loops or closed rooms, can
+// need more.
+constexpr std::uint64_t walkStackEntries(std::int32_t width, std::int32_t height) {
+  return static_cast<std::uint64_t>((width - 1) / 2) * static_cast<std::uint64_t>((height - 1) / 2);
 }
 
 // Takes the size; returns the bytes the route search takes besides its visited grid and its

@@ -1,0 +1,333 @@
+// The program under the memory limits of containers and shells, near the largest size it
+// accepts: every pass it accepts must run whole, never be killed, and a size accepted once must
+// be accepted again. The control groups are made here, which takes root; without, the tests
+// say so and skip.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dialogue/pass_memory.h"
+#include "expected_texts.h"
+#include "platform/available_memory.h"
+#include "run_maze.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr std::uint64_t mib = std::uint64_t{1} << 20U;
+
+// Takes a path; returns the file's first line, or "" when it cannot be read.
+std::string firstLine(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+// Takes a path and text; writes it to a control group file. Returns whether it was taken.
+bool writeControl(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text << std::flush;
+  return static_cast<bool>(file);
+}
+
+// A memory control group of the test's own, with its limit on itself or on a parent made for
+// it, under the machine's version 1 or version 2 hierarchy; removed at the end.
+class MemoryGroup {
+ public:
+  MemoryGroup(std::uint64_t limit, bool onParent) {
+    const std::string name = "maze-test-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+    std::string limitFile;
+    if (std::filesystem::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes")) {
+      top_ = "/sys/fs/cgroup/memory/" + name;
+      limitFile = "memory.limit_in_bytes";
+    } else if (firstLine("/sys/fs/cgroup/cgroup.controllers").find("memory") != std::string::npos) {
+      top_ = "/sys/fs/cgroup/" + name;
+      limitFile = "memory.max";
+      writeControl("/sys/fs/cgroup/cgroup.subtree_control", "+memory");
+    } else {
+      why_ = "no memory control group hierarchy here";
+      return;
+    }
+    if (mkdir(top_.c_str(), 0755) != 0) {
+      why_ = "cannot make a control group here (it takes root)";
+      top_.clear();
+      return;
+    }
+    folder_ = top_;
+    if (onParent) {
+      if (limitFile == "memory.max") {
+        writeControl(top_ + "/cgroup.subtree_control", "+memory");
+      }
+      folder_ = top_ + "/child";
+      mkdir(folder_.c_str(), 0755);
+    }
+    if (!writeControl(top_ + "/" + limitFile, std::to_string(limit))) {
+      why_ = "cannot set a control group's limit";
+    }
+  }
+  ~MemoryGroup() {
+    if (folder_ != top_) {
+      rmdir(folder_.c_str());
+    }
+    if (!top_.empty()) {
+      rmdir(top_.c_str());
+    }
+  }
+  MemoryGroup(const MemoryGroup&) = delete;
+  MemoryGroup& operator=(const MemoryGroup&) = delete;
+
+  // Why the group cannot be used, or "" when it can.
+  const std::string& why() const { return why_; }
+  // The folder of the group that processes go into.
+  const std::string& folder() const { return folder_; }
+
+ private:
+  static inline int made = 0;
+  std::string top_;
+  std::string folder_;
+  std::string why_;
+};
+
+enum class Shape { Square, Seven, Nine, SevenHigh };
+
+const char* nameOf(Shape shape) {
+  switch (shape) {
+    case Shape::Square:
+      return "square";
+    case Shape::Seven:
+      return "7 x N";
+    case Shape::Nine:
+      return "9 x N";
+    default:
+      return "N x 7";
+  }
+}
+
+struct Size {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+// Takes a shape and its free side; returns the size, that side made odd.
+Size sizeOf(Shape shape, std::int64_t side) {
+  const auto odd = static_cast<std::int32_t>(side - (side + 1) % 2);
+  switch (shape) {
+    case Shape::Square:
+      return {odd, odd};
+    case Shape::Seven:
+      return {7, odd};
+    case Shape::Nine:
+      return {9, odd};
+    default:
+      return {odd, 7};
+  }
+}
+
+// Takes a size and whether its files are kept in memory; returns what the memory check counts.
+std::uint64_t needOf(Size size, bool filesInMemory) {
+  const FileMemory file{filesInMemory, 0};
+  return passMemoryBytes(size.width, size.height) +
+         filesMemoryBytes(size.width, size.height, file, file);
+}
+
+// Takes a shape, a limit and whether the files are kept in memory; returns sizes from a tenth
+// over what the memory check would take in that limit down to half of it, a twentieth of a
+// percent apart in cells: a square's next odd side, so that the first accepted is the largest.
+std::vector<Size> descendingSizes(Shape shape, std::uint64_t limit, bool filesInMemory) {
+  std::int64_t side = 7;
+  while (needOf(sizeOf(shape, side * 2), filesInMemory) < limit) {
+    side *= 2;
+  }
+  for (std::int64_t step = side / 2; step > 0; step /= 2) {
+    if (needOf(sizeOf(shape, side + step), filesInMemory) < limit) {
+      side += step;
+    }
+  }
+  std::vector<Size> sizes;
+  const double area = shape == Shape::Square ? 2.0 : 1.0;  // How a side grows with the cells.
+  for (int step = 2200; step >= 1000; --step) {
+    const double scale = std::pow(step / 2000.0, 1.0 / area);
+    sizes.push_back(sizeOf(shape, std::llround(static_cast<double>(side) * scale)));
+  }
+  return sizes;
+}
+
+// Takes sizes; returns the input that offers them in turn: the first accepted makes one pass,
+// and the two numbers after it decline the two questions.
+std::string offering(const std::vector<Size>& sizes) {
+  std::string input;
+  for (const Size& size : sizes) {
+    input += std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
+  }
+  return input;
+}
+
+// Takes a run; returns the last size it echoed, the one accepted.
+Size acceptedIn(const MazeRun& run) {
+  Size size{0, 0};
+  const std::size_t lastEcho = run.err.rfind(',');
+  if (lastEcho != std::string::npos) {
+    const std::size_t start = run.err.find_last_not_of("0123456789", lastEcho - 1) + 1;
+    size.width = std::stoi(run.err.substr(start, lastEcho - start));
+    size.height = std::stoi(run.err.substr(lastEcho + 1));
+  }
+  return size;
+}
+
+// Takes a size; returns whether Ans.txt and Maze.txt are whole mazes of that size.
+bool filesWhole(Size size) {
+  const std::uintmax_t bytes = textFileBytes(size.width, size.height);
+  std::error_code error;
+  return std::filesystem::file_size("Maze.txt", error) == bytes &&
+         std::filesystem::file_size("Ans.txt", error) == bytes;
+}
+
+// Whether the tests here can run the program as they mean to.
+std::string unsupported() {
+  if (underAddressSanitizer) {
+    return "AddressSanitizer's shadow memory is over any limit here";
+  }
+  if (programUnderTest().size() > 1) {
+    return "wine's own memory is over any limit here";
+  }
+  return "";
+}
+
+// Takes a group and its limit, a shape and whether the files are kept in memory; in the current
+// folder, offers sizes from above the largest the memory check accepts downwards, and expects
+// the first accepted pass whole. Returns the size accepted.
+Size expectLargestAcceptedRunsWhole(const MemoryGroup& group, std::uint64_t limit, Shape shape,
+                                    bool filesInMemory) {
+  Surroundings contained;
+  contained.controlGroup = group.folder();
+  const MazeRun run = runMaze(offering(descendingSizes(shape, limit, filesInMemory)),
+                              std::filesystem::current_path(), contained);
+  const Size accepted = acceptedIn(run);
+  SCOPED_TRACE(std::to_string(accepted.width) + " x " + std::to_string(accepted.height));
+  EXPECT_EQ(run.signal, 0) << "killed";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(filesWhole(accepted));
+  // The check leaves little unused: its need is near the limit, and in squares and narrow
+  // mazes, whose cells take three bytes and a little, so is the size.
+  EXPECT_GT(needOf(accepted, filesInMemory), limit / 10 * 9);
+  if (shape != Shape::SevenHigh && !filesInMemory) {
+    EXPECT_GT(3 * static_cast<std::uint64_t>(accepted.width) * accepted.height, limit / 10 * 8);
+  }
+  return accepted;
+}
+
+// Takes a group and a size the memory check accepted there; expects it accepted again after a
+// repeat and after starting over, and every pass whole.
+void expectAcceptedAgain(const MemoryGroup& group, Size size) {
+  const std::string side = std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
+  Surroundings contained;
+  contained.controlGroup = group.folder();
+  const MazeRun run =
+      runMaze(side + "1\n0\n1\n" + side + "0\n0\n", std::filesystem::current_path(), contained);
+  EXPECT_EQ(run.signal, 0) << "killed";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.find(outOfMemory), std::string::npos) << "refused";
+  EXPECT_TRUE(filesWhole(size));
+}
+
+constexpr std::uint64_t groupLimit = 128 * mib;
+
+// The tests in control groups, each in a folder of its own; skipped where they cannot run.
+class ControlGroup : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!unsupported().empty()) {
+      GTEST_SKIP() << unsupported();
+    }
+  }
+  TempDir dir;
+};
+
+TEST_F(ControlGroup, TheLargestAcceptedSizeOfEveryShapeRunsWhole) {
+  for (const bool onParent : {false, true}) {
+    for (const Shape shape : {Shape::Square, Shape::Seven, Shape::Nine, Shape::SevenHigh}) {
+      SCOPED_TRACE(std::string(nameOf(shape)) + (onParent ? ", limit on the parent" : ""));
+      MemoryGroup group(groupLimit, onParent);
+      if (!group.why().empty()) {
+        GTEST_SKIP() << group.why();
+      }
+      expectLargestAcceptedRunsWhole(group, groupLimit, shape, fileMemory("Maze.txt").inMemory);
+    }
+  }
+}
+
+TEST_F(ControlGroup, ASizeAcceptedOnceIsAcceptedAgainAfterARepeatAndAStartOver) {
+  MemoryGroup group(groupLimit, false);
+  if (!group.why().empty()) {
+    GTEST_SKIP() << group.why();
+  }
+  const bool inMemory = fileMemory("Maze.txt").inMemory;
+  // The second time, its own files fill the group's page cache.
+  expectAcceptedAgain(group,
+                      expectLargestAcceptedRunsWhole(group, groupLimit, Shape::Square, inMemory));
+}
+
+TEST_F(ControlGroup, PageCacheCountsAsRoom) {
+  MemoryGroup group(groupLimit, false);
+  if (!group.why().empty()) {
+    GTEST_SKIP() << group.why();
+  }
+  // A file of twice the limit, written and read inside the group, fills it with page cache.
+  const pid_t child = fork();
+  if (child == 0) {
+    writeFile(group.folder() + "/cgroup.procs", std::to_string(getpid()));
+    execute({"sh", "-c", "head -c 268435456 /dev/zero >cache && cat cache >/dev/null"});
+  }
+  ASSERT_EQ(exitStatusOf(child), 0);
+  expectLargestAcceptedRunsWhole(group, groupLimit, Shape::Square, fileMemory("Maze.txt").inMemory);
+  std::filesystem::remove("cache");
+}
+
+TEST_F(ControlGroup, FilesInAFolderKeptInMemoryAreCountedInThePass) {
+  MemoryGroup group(groupLimit, false);
+  if (!group.why().empty()) {
+    GTEST_SKIP() << group.why();
+  }
+  std::filesystem::create_directory("in-memory");
+  if (mount("tmpfs", "in-memory", "tmpfs", 0, "size=512m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (it takes root)";
+  }
+  std::filesystem::current_path("in-memory");
+  EXPECT_TRUE(fileMemory("Maze.txt").inMemory);
+  // The second time, its files, charged to the group, are given back as they are emptied.
+  expectAcceptedAgain(group,
+                      expectLargestAcceptedRunsWhole(group, groupLimit, Shape::Square, true));
+  std::filesystem::current_path("..");
+  umount("in-memory");
+}
+
+TEST(AddressSpaceLimit, ASizeAcceptedOnceIsAcceptedAgainAfterARepeatAndAStartOver) {
+  if (!unsupported().empty()) {
+    GTEST_SKIP() << unsupported();
+  }
+  TempDir dir;
+  Surroundings limited;
+  limited.addressSpaceLimit = 64 * mib;
+  // The program's own mappings, its libraries' among them, take a few megabytes of the limit.
+  MazeRun run =
+      runMaze(offering(descendingSizes(Shape::Square, 60 * mib, false)), dir.path(), limited);
+  const Size size = acceptedIn(run);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(filesWhole(size));
+  const std::string side = std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
+  run = runMaze(side + "1\n0\n1\n" + side + "0\n1\n" + side + "0\n0\n", dir.path(), limited);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.find(outOfMemory), std::string::npos) << "refused";
+  EXPECT_TRUE(filesWhole(size));
+}
+
+}  // namespace
