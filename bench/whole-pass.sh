@@ -2,6 +2,7 @@
 # Times whole runs of build/maze (Release) with piped input, beside the time it takes just to
 # write the same two files' bytes with head -c, and reads each run's peak memory.
 #   bench/whole-pass.sh [runs] [sizes...]      defaults: 5 runs; 1001 4001 10001
+# MAZE=path times that program instead, unbuilt: another build, to compare with this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -13,8 +14,11 @@ if [[ ! -x /usr/bin/time ]]; then
   echo "needs GNU time: apt-get install time" >&2
   exit 1
 fi
-cmake -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j --target maze >/dev/null
+if [[ -z ${MAZE:-} ]]; then
+  cmake -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j --target maze >/dev/null
+  MAZE=$(pwd)/build/maze
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,10 +37,10 @@ for n in "${sizes[@]}"; do
   floors=()
   peaks=()
   # A pass after the first overwrites files of its own size, and so does every timed run here.
-  "$OLDPWD/build/maze" <input 2>/dev/null >/dev/null
+  "$MAZE" <input 2>/dev/null >/dev/null
   for ((i = 0; i < runs; i++)); do
     start=$(nowNs)
-    /usr/bin/time -o rss -f '%M' "$OLDPWD/build/maze" <input 2>/dev/null >/dev/null
+    /usr/bin/time -o rss -f '%M' "$MAZE" <input 2>/dev/null >/dev/null
     end=$(nowNs)
     passes+=($(((end - start) / 1000)))
     peaks+=("$(tail -n 1 rss)")

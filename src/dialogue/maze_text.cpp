@@ -15,45 +15,56 @@
 #include "platform/output_file.h"
 #include "platform/write_behind.h"
 
+// The grids are stored by column and the text goes out by line, so the text is made a band of
+// lines at a time: the band's glyph numbers are read from the columns into a table of a byte a
+// cell, small enough to stay in the cache while the columns fill it, and each of its lines is
+// spelled out into buffers that are written out whole. Both files are made first, and closed;
+// the view is made after them, from the glyph numbers the files' sweep kept packed four to a
+// byte, so that it reads a quarter of a byte a cell rather than both grids again. They are kept
+// a band at a time, in pieces that the heap gives out of what the route search's visited grid
+// gave back.
+
 namespace {
 
 // What a cell shows, its glyph number: 0 a wall, 1 an open cell, 2 an open cell on the route.
 using GlyphNumber = std::uint8_t;
+// Four cells' glyph numbers, two bits each, the first cell lowest.
+using GlyphQuad = std::uint8_t;
 
-// The files' glyphs by glyph number, code page 932: black square, ideographic space, katakana
-// middle dot.
+// The glyphs by glyph number: the files' in code page 932 (black square, ideographic space,
+// katakana middle dot), and the same characters in UTF-8 for a UTF-8 console. There the wall
+// is U+2B1B rather than U+25A0, which most terminals draw one column wide while the other two
+// glyphs take two.
 constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', '\x45'}};
-// The view's glyphs in UTF-8. The wall is U+2B1B rather than U+25A0, which most terminals draw
-// one column wide while the other two glyphs take two. A fourth byte makes each one 4-byte
-// store; the next glyph or the line end covers it.
-constexpr char utf8Glyphs[3][4] = {
-    {'\xE2', '\xAC', '\x9B', 0}, {'\xE3', '\x80', '\x80', 0}, {'\xE3', '\x83', '\xBB', 0}};
+constexpr char utf8Glyphs[3][3] = {
+    {'\xE2', '\xAC', '\x9B'}, {'\xE3', '\x80', '\x80'}, {'\xE3', '\x83', '\xBB'}};
 
-// The UTF-8 of four cells by their glyph numbers, two bits each, the first cell lowest: the 12
-// bytes they spell, in a block of 16, so that four cells are one load and one store.
-struct Utf8Quads {
+// What the four cells of each quad spell, in a block of 16 bytes, so that a quad is one load
+// and one store; the next store covers the bytes beyond. Glyph number 3 never occurs.
+struct QuadSpelling {
+  std::size_t glyphBytes = 0;
   char bytes[256][16]{};
 };
 
-constexpr Utf8Quads makeUtf8Quads() {
-  Utf8Quads quads;
+// Takes the glyphs of a spelling and their length; returns its quad table.
+template <std::size_t glyphBytes>
+constexpr QuadSpelling makeQuadSpelling(const char (&glyphs)[3][glyphBytes]) {
+  QuadSpelling spelling;
+  spelling.glyphBytes = glyphBytes;
   for (unsigned quad = 0; quad < 256; ++quad) {
     for (unsigned cell = 0; cell < 4; ++cell) {
       const unsigned glyph = quad >> (2 * cell) & 3U;
-      for (unsigned b = 0; b < 3 && glyph < 3; ++b) {  // Glyph number 3 never occurs.
-        quads.bytes[quad][3 * cell + b] = utf8Glyphs[glyph][b];
+      for (std::size_t b = 0; b < glyphBytes && glyph < 3; ++b) {
+        spelling.bytes[quad][glyphBytes * cell + b] = glyphs[glyph][b];
       }
     }
   }
-  return quads;
+  return spelling;
 }
 
-constexpr Utf8Quads utf8Quads = makeUtf8Quads();
+constexpr QuadSpelling utf8View = makeQuadSpelling(utf8Glyphs);
+constexpr QuadSpelling shiftJisView = makeQuadSpelling(fileGlyphs);
 
-// The grids are stored by column and the text goes out by line, so the text is made a band of
-// lines at a time: the band's glyph numbers are read from the columns into a table of a byte a
-// cell, small enough to stay in the cache while the columns fill it, and then each of its lines
-// is spelled out into buffers that are written out whole.
 // 64 lines read a whole cache line of each column's piece.
 constexpr std::size_t bandLines = 64;
 // Cells spelled out into a buffer before it is written out: large writes from buffers that stay
@@ -61,51 +72,57 @@ constexpr std::size_t bandLines = 64;
 // place more, for the line end after a line that filled it.
 constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 
-// How a text spells a cell: as Maze.txt, as Ans.txt, or as Ans.txt in UTF-8 for the view.
-enum class Spelling { Maze, Answer, Utf8Answer };
-
-// One text being made: how it is spelled, where it goes (null for the console), and its
-// spelled-out bytes waiting to be written.
+// One text being made: where it goes (null for the console), and its spelled-out bytes waiting
+// to be written.
 struct Output {
-  Spelling spelling = Spelling::Maze;
   std::FILE* file = nullptr;
   WriteBehind behind;
   std::vector<char> bytes;
   std::size_t used = 0;
 };
 
-// The band table and the buffers of the three texts, made before either file is opened, so
-// that a shortage of memory touches no file.
+// The band table, the view's quads by band, and the buffers of the three texts, made before
+// either file is opened, so that a shortage of memory touches no file.
 struct TextBuffers {
-  std::size_t lines = 0;  // Lines in a band.
   std::vector<GlyphNumber> band;
+  std::vector<std::vector<GlyphQuad>> quads;
+  std::size_t quadsPerLine = 0;
   Output files[2];  // Maze.txt and Ans.txt.
   Output view;
+  const QuadSpelling* viewSpelling = nullptr;
 };
 
-// Takes a spelling; returns the most bytes it spells a cell in, with a UTF-8 glyph's padding.
-constexpr std::size_t bytesPerCell(Spelling spelling) {
-  return spelling == Spelling::Utf8Answer ? 3 : 2;
-}
+// The outputs made together in one sweep, both files or the view, and how full their buffers
+// are.
+struct Sweep {
+  Output* outputs;
+  std::size_t count;          // 2 for the files, 1 for the view.
+  std::size_t chunkUsed = 0;  // Cells in each buffer, line ends counted as cells.
+  bool written = true;
+};
 
-// Takes an output to be and how it is spelled; gives it a buffer for chunkCells cells, a line
-// end and the padding that the last UTF-8 store may cover.
-void makeBuffer(Output& output, Spelling spelling) {
-  output.spelling = spelling;
-  output.bytes.resize(bytesPerCell(spelling) * (chunkCells + 1) + 4);
+// Takes an output to be and the most bytes it spells a cell in; gives it a buffer for
+// chunkCells cells, a line end and what the last 16-byte store may cover.
+void makeBuffer(Output& output, std::size_t cellBytes) {
+  output.bytes.resize(cellBytes * (chunkCells + 1) + 16);
 }
 
 // Takes the console's encoding; returns buffers for the current size. Throws std::bad_alloc
 // when there is no memory for them.
 TextBuffers makeTextBuffers(ConsoleEncoding encoding) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto height = static_cast<std::size_t>(mazeHeight);
   TextBuffers buffers;
-  buffers.lines = std::min(bandLines, static_cast<std::size_t>(mazeHeight));
-  buffers.band.resize(buffers.lines * static_cast<std::size_t>(mazeWidth));
-  makeBuffer(buffers.files[0], Spelling::Maze);
-  makeBuffer(buffers.files[1], Spelling::Answer);
+  buffers.band.resize(std::min(bandLines, height) * width);
+  buffers.quadsPerLine = (width + 3) / 4;
+  for (std::size_t top = 0; top < height; top += bandLines) {
+    buffers.quads.emplace_back(std::min(bandLines, height - top) * buffers.quadsPerLine);
+  }
+  makeBuffer(buffers.files[0], 2);
+  makeBuffer(buffers.files[1], 2);
   // A Shift_JIS console shows the bytes of Ans.txt.
-  makeBuffer(buffers.view,
-             encoding == ConsoleEncoding::Utf8 ? Spelling::Utf8Answer : Spelling::Answer);
+  buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
+  makeBuffer(buffers.view, buffers.viewSpelling->glyphBytes);
   return buffers;
 }
 
@@ -124,6 +141,14 @@ bool writeOut(Output& output) {
   wroteBehind(output.behind, output.used);
   output.used = 0;
   return written;
+}
+
+// Takes a sweep; writes out and empties its buffers, noting a failed write.
+void writeOut(Sweep& sweep) {
+  for (std::size_t i = 0; i < sweep.count; ++i) {
+    sweep.written = writeOut(sweep.outputs[i]) && sweep.written;
+  }
+  sweep.chunkUsed = 0;
 }
 
 // Takes a cell's maze and answer bytes; returns its glyph number. Worked out without a branch,
@@ -186,11 +211,12 @@ void readBlock(const MazeGrid mazeColumns, const MazeGrid answerColumns, std::si
 #endif
 
 // Takes both grids, the first line of a band and the band table; fills the table with the
-// glyph numbers of the band's lines, line after line.
-void readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, TextBuffers& buffers) {
+// glyph numbers of the band's lines, line after line. Returns the band's lines.
+std::size_t readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
+                     std::vector<GlyphNumber>& table) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  const std::size_t lines = std::min(buffers.lines, static_cast<std::size_t>(mazeHeight) - top);
-  GlyphNumber* band = buffers.band.data();
+  const std::size_t lines = std::min(bandLines, static_cast<std::size_t>(mazeHeight) - top);
+  GlyphNumber* band = table.data();
   std::size_t x = 0;
 #if defined(__SSE2__)
   const std::size_t blockLines = lines / 16 * 16;
@@ -218,56 +244,111 @@ void readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, TextBuffe
       band[line * width + x] = glyphNumber(mazeGrid[x][top + line], answerGrid[x][top + line]);
     }
   }
+  return lines;
 }
 
-// Takes a run of glyph numbers, where to spell them and whether the route shows; spells them
-// in code page 932 (Ans.txt when the route shows, Maze.txt when not).
-void spellCodePage932(const GlyphNumber* cells, std::size_t count, char* at, bool route) {
+// Takes a line's glyph numbers and where its quads go; packs them four to a byte, the last
+// quad's missing cells walls.
+void packQuads(const GlyphNumber* cells, std::size_t width, GlyphQuad* quads) {
+  std::size_t k = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight cells read as one word, its bytes folded two bits apart: each half's low byte is
+  // then the quad of its four cells, since no glyph number has more than two bits.
+  for (; k + 8 <= width; k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells + k, sizeof word);
+    const std::uint64_t folded = word | word >> 6U | word >> 12U | word >> 18U;
+    quads[k / 4] = static_cast<GlyphQuad>(folded);
+    quads[k / 4 + 1] = static_cast<GlyphQuad>(folded >> 32U);
+  }
+#endif
+  for (; k < width; k += 4) {
+    unsigned quad = 0;
+    for (std::size_t cell = 0; cell < 4 && k + cell < width; ++cell) {
+      quad |= static_cast<unsigned>(cells[k + cell]) << (2 * cell);
+    }
+    quads[k / 4] = static_cast<GlyphQuad>(quad);
+  }
+}
+
+// Takes a run of glyph numbers and where to spell them in each file; spells them in code page
+// 932, without the route for Maze.txt and with it for Ans.txt.
+void spellFiles(const GlyphNumber* cells, std::size_t count, char* mazeAt, char* answerAt) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Each glyph's first byte is the same; the second is picked by comparisons, 16 cells at once.
   const __m128i lead = _mm_set1_epi8(fileGlyphs[0][0]);
-  const __m128i routeNumber = _mm_set1_epi8(route ? 2 : 3);  // 3 is no cell's glyph number.
   for (; i + 16 <= count; i += 16) {
     const __m128i glyph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
     const __m128i wall = _mm_cmpeq_epi8(glyph, _mm_setzero_si128());
-    const __m128i onRoute = _mm_cmpeq_epi8(glyph, routeNumber);
-    const __m128i trail = _mm_or_si128(
-        _mm_or_si128(_mm_and_si128(wall, _mm_set1_epi8(fileGlyphs[0][1])),
-                     _mm_and_si128(onRoute, _mm_set1_epi8(fileGlyphs[2][1]))),
-        _mm_andnot_si128(_mm_or_si128(wall, onRoute), _mm_set1_epi8(fileGlyphs[1][1])));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i), _mm_unpacklo_epi8(lead, trail));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i + 16), _mm_unpackhi_epi8(lead, trail));
+    const __m128i route = _mm_cmpeq_epi8(glyph, _mm_set1_epi8(2));
+    const __m128i mazeTrail = _mm_or_si128(_mm_and_si128(wall, _mm_set1_epi8(fileGlyphs[0][1])),
+                                           _mm_andnot_si128(wall, _mm_set1_epi8(fileGlyphs[1][1])));
+    const __m128i answerTrail = _mm_or_si128(_mm_andnot_si128(route, mazeTrail),
+                                             _mm_and_si128(route, _mm_set1_epi8(fileGlyphs[2][1])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mazeAt + 2 * i),
+                     _mm_unpacklo_epi8(lead, mazeTrail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mazeAt + 2 * i + 16),
+                     _mm_unpackhi_epi8(lead, mazeTrail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(answerAt + 2 * i),
+                     _mm_unpacklo_epi8(lead, answerTrail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(answerAt + 2 * i + 16),
+                     _mm_unpackhi_epi8(lead, answerTrail));
   }
 #endif
   for (; i < count; ++i) {
-    const GlyphNumber glyph = route ? cells[i] : std::min<GlyphNumber>(cells[i], 1);
-    std::memcpy(at + 2 * i, fileGlyphs[glyph], 2);
+    std::memcpy(mazeAt + 2 * i, fileGlyphs[std::min<GlyphNumber>(cells[i], 1)], 2);
+    std::memcpy(answerAt + 2 * i, fileGlyphs[cells[i]], 2);
   }
 }
 
-// Takes a run of glyph numbers and where to spell them; spells them in UTF-8, writing up to 4
-// bytes past their end.
-void spellUtf8(const GlyphNumber* cells, std::size_t count, char* at) {
-  std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const unsigned quad = cells[k] | cells[k + 1] << 2U | cells[k + 2] << 4U | cells[k + 3] << 6U;
-    std::memcpy(at + 3 * k, utf8Quads.bytes[quad], sizeof utf8Quads.bytes[quad]);
+// Takes a line's quads, the first of its cells to spell and how many, where to spell them and
+// the spelling; spells them a quad at a time, and the cells of a quad cut by the run singly.
+// Writes up to 16 bytes past the run's end.
+void spellQuads(const GlyphQuad* quads, std::size_t first, std::size_t count, char* at,
+                const QuadSpelling& spelling) {
+  const std::size_t end = first + count;
+  std::size_t cell = first;
+  auto spellOne = [&] {
+    const unsigned glyph = quads[cell / 4] >> (2 * (cell % 4)) & 3U;
+    std::memcpy(at, spelling.bytes[glyph], spelling.glyphBytes);
+    at += spelling.glyphBytes;
+    ++cell;
+  };
+  while (cell < end && cell % 4 != 0) {
+    spellOne();
   }
-  for (; k < count; ++k) {
-    std::memcpy(at + 3 * k, utf8Glyphs[cells[k]], 4);
+  for (; cell + 4 <= end; cell += 4) {
+    std::memcpy(at, spelling.bytes[quads[cell / 4]], sizeof spelling.bytes[0]);
+    at += 4 * spelling.glyphBytes;
+  }
+  while (cell < end) {
+    spellOne();
   }
 }
 
-// Takes a run of glyph numbers and an output with room for them; spells them out at its end.
-void spellOut(const GlyphNumber* cells, std::size_t count, Output& output) {
-  char* const at = output.bytes.data() + output.used;
-  if (output.spelling == Spelling::Utf8Answer) {
-    spellUtf8(cells, count, at);
+// A line to spell: its glyph numbers for the files, its quads for the view.
+struct Line {
+  const GlyphNumber* cells;
+  const GlyphQuad* quads;
+};
+
+// Takes a line, the first of its cells to spell and how many, the buffers and a sweep with room
+// for them; spells them out at the ends of the sweep's outputs.
+void spellOut(Line line, std::size_t first, std::size_t count, const TextBuffers& buffers,
+              Sweep& sweep) {
+  if (sweep.count == 2) {
+    Output& maze = sweep.outputs[0];
+    Output& answer = sweep.outputs[1];
+    spellFiles(line.cells + first, count, maze.bytes.data() + maze.used,
+               answer.bytes.data() + answer.used);
+    maze.used += 2 * count;
+    answer.used += 2 * count;
   } else {
-    spellCodePage932(cells, count, at, output.spelling == Spelling::Answer);
+    Output& view = sweep.outputs[0];
+    spellQuads(line.quads, first, count, view.bytes.data() + view.used, *buffers.viewSpelling);
+    view.used += buffers.viewSpelling->glyphBytes * count;
   }
-  output.used += bytesPerCell(output.spelling) * count;
 }
 
 // Takes an output; adds the line end.
@@ -277,47 +358,55 @@ void endLine(Output& output) {
   output.used += lineEndBytes;
 }
 
-// Takes both grids, the buffers and the outputs to make together; spells the maze out into
-// them line after line and writes them out a buffer at a time. Returns false when a write
-// failed. A file is written on, so that the other one comes out whole; the console is not,
-// since nothing more of the view can be shown.
-bool writeTexts(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers, Output* outputs,
-                std::size_t outputCount) {
+// Takes a line, the buffers and a sweep; spells the line out into the sweep's outputs, in
+// pieces when it is longer than a buffer, writing the buffers out whenever they are full.
+void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  for (std::size_t done = 0; done < width;) {
+    if (sweep.chunkUsed >= chunkCells) {
+      writeOut(sweep);
+    }
+    const std::size_t count = std::min(width - done, chunkCells - sweep.chunkUsed);
+    spellOut(line, done, count, buffers, sweep);
+    sweep.chunkUsed += count;
+    done += count;
+  }
+  for (std::size_t i = 0; i < sweep.count; ++i) {
+    endLine(sweep.outputs[i]);
+  }
+  ++sweep.chunkUsed;
+}
+
+// Takes both grids and the buffers with the files open; writes both files whole, keeping the
+// view's quads. Returns false when a write failed: they are written on regardless, so that the
+// other one comes out whole.
+bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
-  const bool toFiles = outputs[0].file != nullptr;
-  bool written = true;
-  std::size_t chunkUsed = 0;  // Cells in each buffer, line ends counted as cells.
-  for (std::size_t top = 0; top < height && (written || toFiles); top += buffers.lines) {
-    readBand(mazeGrid, answerGrid, top, buffers);
-    const std::size_t lines = std::min(buffers.lines, height - top);
-    for (std::size_t line = 0; line < lines && (written || toFiles); ++line) {
-      const GlyphNumber* cells = buffers.band.data() + line * width;
-      // A line longer than a buffer goes out in pieces.
-      for (std::size_t done = 0; done < width;) {
-        if (chunkUsed >= chunkCells) {
-          for (std::size_t i = 0; i < outputCount; ++i) {
-            written = writeOut(outputs[i]) && written;
-          }
-          chunkUsed = 0;
-        }
-        const std::size_t count = std::min(width - done, chunkCells - chunkUsed);
-        for (std::size_t i = 0; i < outputCount; ++i) {
-          spellOut(cells + done, count, outputs[i]);
-        }
-        chunkUsed += count;
-        done += count;
-      }
-      for (std::size_t i = 0; i < outputCount; ++i) {
-        endLine(outputs[i]);
-      }
-      ++chunkUsed;
+  Sweep files{buffers.files, 2};
+  for (std::size_t top = 0; top < height; top += bandLines) {
+    const std::size_t lines = readBand(mazeGrid, answerGrid, top, buffers.band);
+    GlyphQuad* const quads = buffers.quads[top / bandLines].data();
+    for (std::size_t line = 0; line < lines; ++line) {
+      const GlyphNumber* const cells = buffers.band.data() + line * width;
+      packQuads(cells, width, quads + line * buffers.quadsPerLine);
+      spellLine({cells, nullptr}, buffers, files);
     }
   }
-  for (std::size_t i = 0; i < outputCount; ++i) {
-    written = writeOut(outputs[i]) && written;
+  writeOut(files);
+  return files.written;
+}
+
+// Takes the buffers with the quads the files' sweep kept; writes the view, stopping at a failed
+// write, since nothing more of it can be shown.
+void writeView(TextBuffers& buffers) {
+  Sweep view{&buffers.view, 1};
+  for (const std::vector<GlyphQuad>& band : buffers.quads) {
+    for (std::size_t at = 0; at < band.size() && view.written; at += buffers.quadsPerLine) {
+      spellLine({nullptr, band.data() + at}, buffers, view);
+    }
   }
-  return written;
+  writeOut(view);
 }
 
 }  // namespace
@@ -347,9 +436,6 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     writeConsole("Can not Open \n");
     return;
   }
-  // The files are the output and the view only shows them: both are written whole and closed
-  // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
-  // costs them nothing.
   buffers.files[0].file = mazeFile;
   buffers.files[1].file = answerFile;
   if (writeBehind) {
@@ -357,10 +443,13 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     buffers.files[1].behind = startWriteBehind(answerFile);
     buffers.view.behind = startWriteBehind(stderr);
   }
-  bool written = writeTexts(mazeGrid, answerGrid, buffers, buffers.files, 2);
+  // The files are the output and the view only shows them: both are written whole and closed
+  // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
+  // costs them nothing.
+  bool written = writeFiles(mazeGrid, answerGrid, buffers);
   written = closeFile(mazeFile) && written;
   written = closeFile(answerFile) && written;
-  writeTexts(mazeGrid, answerGrid, buffers, &buffers.view, 1);
+  writeView(buffers);
   if (!written) {
     // A file cut short must not pass for a whole maze.
     writeConsole("Can not Write \n");
