@@ -16,9 +16,7 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
   const std::uint64_t taken = (bytes + 8 + 15) / 16 * 16;
   return taken < 32 ? 32 : taken;
 }
-// The program itself, its libraries and the text output's buffers other than its band table,
-// which is never larger than one grid and is made only once the route search has given back
-// its own grid.
+// The program itself, its libraries and the text output's buffers.
 constexpr std::uint64_t programBytes = 4U << 20U;
 // A file kept in memory takes whole pages.
 constexpr std::uint64_t pageBytes = 4096;
@@ -51,13 +49,12 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
   const std::uint64_t columnBytes =
       sizeof(std::uint8_t*) + heapBlockBytes(static_cast<std::uint64_t>(height));
   const std::uint64_t oneGrid = saturatingTimes(static_cast<std::uint64_t>(width), columnBytes);
-  // The route search is the peak: the maze and answer grids, its visited grid, its stack and
-  // its frame of columns. The carving's path and its two bytes a room, three quarters of a
-  // byte a cell in a square maze and under one in the narrowest, border rooms included, are
-  // gone by then, and the text output needs the two grids and its buffers only.
-  const std::uint64_t search =
-      saturatingPlus(walkStackEntries(width, height), walkFrameBytes(width, height));
-  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 3), search), programBytes);
+  // The route search is the peak: the maze and answer grids, its visited grid and its stack.
+  // The carving's byte a room and its path, half a byte a cell in a square maze and under one
+  // in the narrowest, border rooms included, are gone by then, and the text output needs the
+  // two grids, the view's quarter of a byte a cell and its buffers only.
+  return saturatingPlus(
+      saturatingPlus(saturatingTimes(oneGrid, 3), walkStackEntries(width, height)), programBytes);
 }
 
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {

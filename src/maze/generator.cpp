@@ -1,8 +1,8 @@
 #include "maze/generator.h"
 
 #include <cstring>
-#include <memory>
 #include <random>
+#include <vector>
 
 #include "maze/position.h"
 #include "platform/rand15.h"
@@ -14,9 +14,9 @@ constexpr std::uint32_t engineMax = std::mt19937::max();
 static_assert(engineMax == 4294967295U);
 constexpr std::int32_t rand15Max = 32767;
 
-// Takes the number of positions m and the sequence's state; returns a draw accepted for m. A
-// template so that every m is a constant and its divisions become multiplications: this runs 1.5
-// times a cell.
+// Takes the number of positions m and the sequence's state; returns a draw accepted for m. m is
+// a constant, so that its divisions become multiplications: the carving draws three times for
+// every time a room is current.
 template <std::int32_t m>
 std::int32_t acceptedDraw(std::uint32_t& state) {
   for (;;) {
@@ -28,39 +28,39 @@ std::int32_t acceptedDraw(std::uint32_t& state) {
   }
 }
 
-// Takes the shuffle step i (1 to 3) and the sequence's state; returns the position j in [0, i]
-// that entry i is to be exchanged with, drawn from rand15's sequence.
-template <std::int32_t i>
-std::int32_t drawPosition(std::uint32_t& state) {
-  constexpr std::int32_t m = i + 1;
-  return acceptedDraw<m>(state) % m;
+// One shuffle's draws: the positions, j1 in [0, 1], j2 in [0, 2] and j3 in [0, 3], that entries
+// 1, 2 and 3 of the direction list are exchanged with.
+struct ShuffleDraws {
+  std::int32_t j1;
+  std::int32_t j2;
+  std::int32_t j3;
+};
+
+// Takes the sequence's state; makes one shuffle's draws, in turn, and advances the state past
+// them.
+ShuffleDraws drawShuffle(std::uint32_t& state) {
+  const std::int32_t j1 = acceptedDraw<2>(state) % 2;
+  const std::int32_t j2 = acceptedDraw<3>(state) % 3;
+  const std::int32_t j3 = acceptedDraw<4>(state) % 4;
+  return {j1, j2, j3};
 }
 
-// Takes a shuffle's three positions j1 (0 or 1), j2 (0 to 2) and j3 (0 to 3); returns them as
-// one number below 24, laid out so that the draws give it with few operations.
-constexpr std::int32_t drawIndex(std::int32_t j1, std::int32_t j2, std::int32_t j3) {
-  return j1 | j3 << 1 | j2 << 3;
-}
-
-// Takes the sequence's state; returns one shuffle's drawIndex and advances the state past its
-// draws. The three states are worked out from the first at once rather than one after
-// another, which keeps the sequence short beside the carving's own work; only a draw for j2
-// made again, 2 in 32768, goes the long way.
-std::int32_t shuffleDraws(std::uint32_t& state) {
+// Takes the sequence's state; makes the same draws as drawShuffle and advances the state as far,
+// but works the three states out from the first at once rather than one after another, which
+// keeps the sequence's chain short beside the carving's own work. A draw for j2 that is made
+// again, 2 in 32768, takes drawShuffle's way.
+ShuffleDraws drawShuffleAtOnce(std::uint32_t& state) {
   static_assert(rand15Max % 2 == 1 && rand15Max % 4 == 3, "draws for j1 and j3 always accepted");
   constexpr Rand15Leap one = rand15Leap(1);
   constexpr Rand15Leap two = rand15Leap(2);
   constexpr Rand15Leap three = rand15Leap(3);
   const std::int32_t forJ2 = rand15Value(leapRand15(state, two));
   if (forJ2 / 3 >= rand15Max / 3) {
-    const std::int32_t j1 = drawPosition<1>(state);
-    const std::int32_t j2 = drawPosition<2>(state);
-    const std::int32_t j3 = drawPosition<3>(state);
-    return drawIndex(j1, j2, j3);
+    return drawShuffle(state);
   }
-  const std::uint32_t first = leapRand15(state, one);
+  const std::int32_t forJ1 = rand15Value(leapRand15(state, one));
   state = leapRand15(state, three);
-  return drawIndex(rand15Value(first) % 2, forJ2 % 3, rand15Value(state) % 4);
+  return {forJ1 % 2, forJ2 % 3, rand15Value(state) % 4};
 }
 
 // Takes a list and two positions; exchanges their entries (nothing changes when i == j).
@@ -70,27 +70,23 @@ constexpr void exchange(DirectionList& list, std::int32_t i, std::int32_t j) {
   list[j] = kept;
 }
 
-// One shuffle's exchanges, given its three draws.
-constexpr void applyShuffle(DirectionList& list, std::int32_t j1, std::int32_t j2,
-                            std::int32_t j3) {
-  exchange(list, 1, j1);
-  exchange(list, 2, j2);
-  exchange(list, 3, j3);
+// Takes a list and one shuffle's draws; makes the shuffle's exchanges.
+constexpr void applyShuffle(DirectionList& list, ShuffleDraws draws) {
+  exchange(list, 1, draws.j1);
+  exchange(list, 2, draws.j2);
+  exchange(list, 3, draws.j3);
 }
 
+// The carving keeps its direction list as one of the 4! = 24 orders that four directions can be
+// in, and looks up what each of its steps needs. A shuffle's draws take 2 x 3 x 4 = 24
+// combinations, as many as there are orders, since a Fisher-Yates pass reaches each order from
+// any other exactly once.
 constexpr int orderCount = 24;
-// A shuffle's three draws j1, j2, j3 take 2, 3 and 4 values: 24 combinations, which is also
-// the number of orders only by coincidence.
-constexpr int drawCombinations = 2 * 3 * 4;
 
-// The 24 orders the direction list can be in, and for each what a repetition of the carving
-// needs: the order a shuffle leaves behind and the first free direction. Worked out once, so
-// that the carving keeps its list as an order and looks both up, rather than exchanging
-// entries through memory and testing them one by one at 8 million repetitions a 16 M-cell maze.
 struct OrderTables {
   DirectionList orders[orderCount]{};
-  // At [order][drawIndex(j1, j2, j3)]: the order a shuffle with those draws leaves behind.
-  std::uint8_t shuffled[orderCount][drawCombinations]{};
+  // At [order][j1][j2][j3]: the order a shuffle with those draws leaves behind.
+  std::uint8_t shuffled[orderCount][2][3][4]{};
   // At [order][taken]: the first direction in the order whose bit, 1 << (direction - 1), is
   // clear in taken; 0 when none is.
   std::uint8_t firstFree[orderCount][16]{};
@@ -122,10 +118,10 @@ constexpr OrderTables makeOrderTables() {
       for (std::int32_t j2 = 0; j2 < 3; ++j2) {
         for (std::int32_t j3 = 0; j3 < 4; ++j3) {
           DirectionList list = tables.orders[order];
-          applyShuffle(list, j1, j2, j3);
+          applyShuffle(list, {j1, j2, j3});
           for (int result = 0; result < orderCount; ++result) {
             if (sameOrder(list, tables.orders[result])) {
-              tables.shuffled[order][drawIndex(j1, j2, j3)] = static_cast<std::uint8_t>(result);
+              tables.shuffled[order][j1][j2][j3] = static_cast<std::uint8_t>(result);
             }
           }
         }
@@ -148,6 +144,118 @@ constexpr OrderTables makeOrderTables() {
 constexpr OrderTables orderTables = makeOrderTables();
 static_assert(sameOrder(orderTables.orders[0], DirectionList{Up, Down, Right, Left}));
 
+// The carving's rooms, numbered column after column, each column of rooms taking `stride`
+// numbers: the room at (2c + 1, 2k + 1) is (c + 1) * stride + k + 1. The numbers left over make
+// a border all round, so that every room has four neighbours with numbers of their own.
+struct RoomNumbers {
+  std::size_t columns;  // Columns of rooms.
+  std::size_t lines;    // Rooms in a column.
+  std::size_t stride;
+  std::size_t count;  // Numbers in all, border included.
+};
+
+RoomNumbers roomNumbers() {
+  RoomNumbers numbers{};
+  numbers.columns = static_cast<std::size_t>((mazeWidth - 1) / 2);
+  numbers.lines = static_cast<std::size_t>((mazeHeight - 1) / 2);
+  numbers.stride = numbers.lines + 2;
+  numbers.count = (numbers.columns + 2) * numbers.stride;
+  return numbers;
+}
+
+// A room's byte, by room number: in its low four bits the ways it cannot take, a bit for each
+// direction as in firstFree, set when the room beyond is open or is the border, so that a step
+// reads one byte for its four tests; above them the direction of the move that opened it,
+// from which the grid is written once the carving is done, so that the carving itself never
+// waits for the grid's memory.
+constexpr std::uint8_t takenWays = 0x0F;
+constexpr unsigned enteredShift = 4;
+
+constexpr std::uint8_t wayBit(Direction direction) {
+  return static_cast<std::uint8_t>(1U << (direction - 1));
+}
+
+// Takes a room's byte and a direction; returns whether the move that opened the room went that
+// way. Compared under a mask rather than shifted first, which bytes have no instruction for.
+constexpr bool enteredBy(std::uint8_t room, Direction direction) {
+  return (room & ~takenWays) == direction << enteredShift;
+}
+
+// Takes the numbers; returns the rooms' bytes with no room open, only the border's ways taken.
+// Throws std::bad_alloc when there is no memory for them.
+std::vector<std::uint8_t> closedRooms(const RoomNumbers& numbers) {
+  std::vector<std::uint8_t> rooms(numbers.count);
+  for (std::size_t column = 1; column <= numbers.columns; ++column) {
+    rooms[column * numbers.stride + 1] |= wayBit(Up);
+    rooms[column * numbers.stride + numbers.lines] |= wayBit(Down);
+  }
+  for (std::size_t line = 1; line <= numbers.lines; ++line) {
+    rooms[numbers.stride + line] |= wayBit(Left);
+    rooms[numbers.columns * numbers.stride + line] |= wayBit(Right);
+  }
+  return rooms;
+}
+
+// Takes the rooms' bytes, a room's number, the stride and the direction it is entered by (0 for
+// the start room); opens the room, taking its way for each of its neighbours.
+inline void openRoom(std::uint8_t* rooms, std::size_t room, std::size_t stride,
+                     unsigned direction) {
+  rooms[room] |= static_cast<std::uint8_t>(direction << enteredShift);
+  rooms[room - 1] |= wayBit(Down);
+  rooms[room + 1] |= wayBit(Up);
+  rooms[room - stride] |= wayBit(Right);
+  rooms[room + stride] |= wayBit(Left);
+}
+
+// One order as a step looks it up: the order each shuffle leaves behind, as the address of its
+// row, so that from shuffle to shuffle the order is one load; and by taken ways the first free
+// direction (0 for none) and its step in room numbers.
+struct OrderRow {
+  const OrderRow* next[2][3][4];
+  std::ptrdiff_t step[16];
+  std::uint8_t direction[16];
+};
+
+// Takes the rows to fill and the step in room numbers by direction code; fills them from the
+// order tables.
+void fillOrderRows(OrderRow (&rows)[orderCount], const std::ptrdiff_t (&roomStep)[5]) {
+  for (int order = 0; order < orderCount; ++order) {
+    for (int j1 = 0; j1 < 2; ++j1) {
+      for (int j2 = 0; j2 < 3; ++j2) {
+        for (int j3 = 0; j3 < 4; ++j3) {
+          rows[order].next[j1][j2][j3] = &rows[orderTables.shuffled[order][j1][j2][j3]];
+        }
+      }
+    }
+    for (int taken = 0; taken < 16; ++taken) {
+      const std::uint8_t direction = orderTables.firstFree[order][taken];
+      rows[order].direction[taken] = direction;
+      rows[order].step[taken] = roomStep[direction];
+    }
+  }
+}
+
+// Takes a column of the grid, the bytes of its column of rooms from the first room on (the
+// room below and the room to the right at 1 and `stride` further), how many rooms it has and
+// whether it is the column of the rooms or the column right of them; writes the whole column:
+// its first cell a wall, then two cells a room. A link is open when either of its rooms was
+// entered through it. Plain enough for the compiler to do many rooms at once.
+void spellColumn(std::uint8_t* column, const std::uint8_t* rooms, std::size_t stride,
+                 std::size_t roomLines, bool withRooms) {
+  column[0] = Wall;
+  for (std::size_t k = 0; k < roomLines; ++k) {
+    if (withRooms) {
+      column[2 * k + 1] = Passage;
+      column[2 * k + 2] = static_cast<std::uint8_t>(bit(enteredBy(rooms[k + 1], Down)) |
+                                                    bit(enteredBy(rooms[k], Up)));
+    } else {
+      column[2 * k + 1] = static_cast<std::uint8_t>(bit(enteredBy(rooms[k + stride], Right)) |
+                                                    bit(enteredBy(rooms[k], Left)));
+      column[2 * k + 2] = Wall;
+    }
+  }
+}
+
 }  // namespace
 
 std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed) {
@@ -166,187 +274,68 @@ std::int32_t pickOddIndex(bool alongWidth) {
 }
 
 void shuffleDirections(DirectionList& list) {
-  const std::int32_t j1 = drawPosition<1>(rand15State);
-  const std::int32_t j2 = drawPosition<2>(rand15State);
-  const std::int32_t j3 = drawPosition<3>(rand15State);
-  applyShuffle(list, j1, j2, j3);
+  applyShuffle(list, drawShuffle(rand15State));
 }
-
-namespace {
-
-// Rooms are numbered column after column, each column of rooms taking `stride` numbers: the
-// room at (2c + 1, 2k + 1) is (c + 1) * stride + k + 1. The numbers left over make a border of
-// rooms all round, so that every room has four neighbours with numbers of their own.
-struct RoomNumbers {
-  std::size_t columns;  // Columns of rooms.
-  std::size_t lines;    // Rooms in a column.
-  std::size_t stride;
-  std::size_t count;  // Numbers in all, border included.
-};
-
-RoomNumbers roomNumbers() {
-  RoomNumbers rooms{};
-  rooms.columns = static_cast<std::size_t>((mazeWidth - 1) / 2);
-  rooms.lines = static_cast<std::size_t>((mazeHeight - 1) / 2);
-  rooms.stride = rooms.lines + 2;
-  rooms.count = (rooms.columns + 2) * rooms.stride;
-  return rooms;
-}
-
-// By room number: the ways a room cannot take, a bit for each neighbour that is open or
-// beyond the border, Up, Down, Right, Left from the lowest, as in firstFree. Kept up to date
-// as rooms open, so that a repetition reads one byte for its four tests: with a byte a room
-// for its own state, read four times and summed, the carving took a tenth longer.
-class TakenWays {
- public:
-  // Takes the rooms; makes their marks with only the border's ways taken. Throws
-  // std::bad_alloc when there is no memory for them.
-  explicit TakenWays(const RoomNumbers& rooms)
-      : bytes_(new std::uint8_t[rooms.count]()), stride_(rooms.stride) {
-    for (std::size_t column = 1; column <= rooms.columns; ++column) {
-      bytes_[column * stride_ + 1] |= upBit;
-      bytes_[column * stride_ + rooms.lines] |= downBit;
-    }
-    for (std::size_t line = 1; line <= rooms.lines; ++line) {
-      bytes_[stride_ + line] |= leftBit;
-      bytes_[rooms.columns * stride_ + line] |= rightBit;
-    }
-  }
-  // Takes a room number; returns its taken ways, 0 to 15.
-  std::size_t of(std::size_t room) const { return bytes_[room]; }
-  // Takes a room number; marks the room open for each of its neighbours.
-  void open(std::size_t room) {
-    bytes_[room - 1] |= downBit;
-    bytes_[room + 1] |= upBit;
-    bytes_[room - stride_] |= rightBit;
-    bytes_[room + stride_] |= leftBit;
-  }
-
- private:
-  static constexpr std::uint8_t upBit = 1U << (Up - 1);
-  static constexpr std::uint8_t downBit = 1U << (Down - 1);
-  static constexpr std::uint8_t rightBit = 1U << (Right - 1);
-  static constexpr std::uint8_t leftBit = 1U << (Left - 1);
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t stride_;
-};
-
-// One order of the direction list, as a repetition of the carving looks it up: the order each
-// shuffle leaves behind as the address of its own row, and by taken ways the first free
-// direction (0 for none) and its step in room numbers. With the next order an address, the
-// chain from shuffle to shuffle is one load, and the next room is one load and an add from
-// the taken ways; with orders as numbers, worked into offsets, the carving took a tenth longer.
-struct OrderRow {
-  const OrderRow* next[drawCombinations];
-  std::ptrdiff_t step[16];
-  std::uint8_t direction[16];
-};
-
-// Takes the rows to fill and the step in room numbers by direction code; fills them from the
-// order tables.
-void fillOrderRows(OrderRow (&rows)[orderCount], const std::ptrdiff_t (&roomStep)[5]) {
-  for (int order = 0; order < orderCount; ++order) {
-    for (int draws = 0; draws < drawCombinations; ++draws) {
-      rows[order].next[draws] = &rows[orderTables.shuffled[order][draws]];
-    }
-    for (int taken = 0; taken < 16; ++taken) {
-      const std::uint8_t direction = orderTables.firstFree[order][taken];
-      rows[order].direction[taken] = direction;
-      rows[order].step[taken] = roomStep[direction];
-    }
-  }
-}
-
-// Takes a column of the grid, the directions each room was entered by from the column's first
-// room on (the room below and the room to the right at 1 and `stride` further), how many rooms
-// it has and whether it is the column of the rooms or the column right of them; writes the
-// whole column: its first cell a wall, then two cells a room. A link is open when either of
-// its two rooms was entered through it. Plain enough for the compiler to do many rooms at once.
-void spellColumn(std::uint8_t* column, const std::uint8_t* enteredBy, std::size_t stride,
-                 std::size_t roomLines, bool withRooms) {
-  column[0] = Wall;
-  for (std::size_t k = 0; k < roomLines; ++k) {
-    if (withRooms) {
-      column[2 * k + 1] = Passage;
-      column[2 * k + 2] =
-          static_cast<std::uint8_t>(bit(enteredBy[k + 1] == Down) | bit(enteredBy[k] == Up));
-    } else {
-      column[2 * k + 1] = static_cast<std::uint8_t>(bit(enteredBy[k + stride] == Right) |
-                                                    bit(enteredBy[k] == Left));
-      column[2 * k + 2] = Wall;
-    }
-  }
-}
-
-}  // namespace
 
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
-  const RoomNumbers rooms = roomNumbers();
-  const std::size_t stride = rooms.stride;
-  TakenWays taken(rooms);
-  // By room number, the direction of the move that opened the room; 0 for the start room and
-  // the border. A plain store as a room opens, where a bit a link took a read and a write. The
-  // grid is written from them once the carving is done, in order: the carving itself never
-  // waits for the grid's memory.
-  const std::unique_ptr<std::uint8_t[]> enteredBy(new std::uint8_t[rooms.count]());
-  // The carving stack is kept as the path through the maze from the start room to the current
-  // room: a byte for each move along it, its direction in the low bits and `onStack` set
-  // while the room it reaches is still on the stack. Rooms taken back but still on the way to
-  // a later room stay on the path unmarked, so that every position can be worked out from the
-  // start, and leave it once the take-backs pass them. The path starts with an entry for the
-  // start room, a move of no direction, and below that an entry that is always on the stack,
-  // where walking back stops. The path is never longer than there are rooms, so one block of
-  // that size serves, untouched until used.
+  const RoomNumbers numbers = roomNumbers();
+  const std::size_t stride = numbers.stride;
+  std::vector<std::uint8_t> roomBytes = closedRooms(numbers);
+  std::uint8_t* const rooms = roomBytes.data();
+  // The stack, kept as the way through the maze from the start room to the current room: a byte
+  // for each move along it, its direction, with `onStack` added while the room it reaches is on
+  // the stack. Every room on the stack lies on that way, so the stack's top is the last marked
+  // move: taking it back is walking the way back to it and unmarking it. The way begins with an
+  // entry for the start room, a move of no direction, and an entry below that is always marked,
+  // where walking back stops. It holds no more moves than there are rooms: reserved for them,
+  // and touched only as far as it goes.
   constexpr std::uint8_t onStack = 8;
-  const std::unique_ptr<std::uint8_t[]> path(new std::uint8_t[rooms.columns * rooms.lines + 2]);
-  const std::uint8_t* const pathBottom = path.get() + 1;
-  path[0] = onStack;
-  path[1] = onStack;
-  std::uint8_t* pathEnd = path.get() + 2;
+  std::vector<std::uint8_t> way;
+  way.reserve(numbers.columns * numbers.lines + 2);
+  way.push_back(onStack);
+  way.push_back(onStack);
   // A move's step in room numbers, by direction code.
   const std::ptrdiff_t roomStep[5] = {0, -1, 1, static_cast<std::ptrdiff_t>(stride),
                                       -static_cast<std::ptrdiff_t>(stride)};
   OrderRow rows[orderCount];
   fillOrderRows(rows, roomStep);
+  const OrderRow* order = &rows[0];  // Up, Down, Right, Left.
   std::uint32_t state = rand15State;
-  const OrderRow* order = &rows[0];  // The direction list: Up, Down, Right, Left.
   std::size_t room =
       static_cast<std::size_t>(startX / 2 + 1) * stride + static_cast<std::size_t>(startY / 2 + 1);
-  taken.open(room);
+  openRoom(rooms, room, stride, 0);
   for (;;) {
-    // This chain does not depend on the maze, so the processor works on it while it waits
-    // for the tests below.
-    order = order->next[shuffleDraws(state)];
-    const std::size_t ways = taken.of(room);
-    const std::uint8_t direction = order->direction[ways];
+    // The draws do not depend on the maze, so the processor works on them while it waits for
+    // the room's byte.
+    const ShuffleDraws draws = drawShuffleAtOnce(state);
+    order = order->next[draws.j1][draws.j2][draws.j3];
+    const unsigned ways = rooms[room] & takenWays;
+    const unsigned direction = order->direction[ways];
     if (direction != 0) {
       room += static_cast<std::size_t>(order->step[ways]);
-      taken.open(room);
-      enteredBy[room] = direction;
-      *pathEnd++ = direction | onStack;
+      openRoom(rooms, room, stride, direction);
+      way.push_back(static_cast<std::uint8_t>(direction | onStack));
       continue;
     }
-    // Take the stack's top room back: walk the path back to it, and pop it by unmarking it.
-    while ((pathEnd[-1] & onStack) == 0) {
-      --pathEnd;
-      room -= static_cast<std::size_t>(roomStep[*pathEnd]);
+    while ((way.back() & onStack) == 0) {
+      room -= static_cast<std::size_t>(roomStep[way.back()]);
+      way.pop_back();
     }
-    if (pathEnd == pathBottom) {
-      break;
+    if (way.size() == 1) {
+      break;  // The stack is empty.
     }
-    pathEnd[-1] &= ~onStack;
+    way.back() &= static_cast<std::uint8_t>(~onStack);
   }
   rand15State = state;
 
   // Every room is open, and the directions they were entered by say the rest.
-  const std::int32_t lastX = mazeWidth - 1;
   const auto height = static_cast<std::size_t>(mazeHeight);
   std::memset(mazeGrid[0], Wall, height);
-  for (std::size_t c = 0; c < rooms.columns; ++c) {
-    const std::uint8_t* const columnEntered = enteredBy.get() + (c + 1) * stride + 1;
-    spellColumn(mazeGrid[2 * c + 1], columnEntered, stride, rooms.lines, true);
-    spellColumn(mazeGrid[2 * c + 2], columnEntered, stride, rooms.lines, false);
+  for (std::size_t c = 0; c < numbers.columns; ++c) {
+    const std::uint8_t* const column = rooms + (c + 1) * stride + 1;
+    spellColumn(mazeGrid[2 * c + 1], column, stride, numbers.lines, true);
+    spellColumn(mazeGrid[2 * c + 2], column, stride, numbers.lines, false);
   }
   mazeGrid[1][0] = Passage;
-  mazeGrid[lastX - 1][height - 1] = Passage;
+  mazeGrid[mazeWidth - 2][height - 1] = Passage;
 }

@@ -29,14 +29,3 @@ inline void prefetchForReading(const void* address) {
   static_cast<void>(address);
 #endif
 }
-
-// Takes the address of an array of column pointers; returns it unchanged, but hidden from the
-// optimiser, so that an address worked out once ahead of a loop stays a register of its own
-// instead of being worked out again inside it, one step later in a chain of loads. Plain
-// where the compiler has no way to hide it.
-inline std::uint8_t* const* keptAddress(std::uint8_t* const* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __asm__("" : "+r"(address));
-#endif
-  return address;
-}

@@ -18,10 +18,3 @@ void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
 constexpr std::uint64_t walkStackEntries(std::int32_t width, std::int32_t height) {
   return static_cast<std::uint64_t>((width - 1) / 2) * static_cast<std::uint64_t>((height - 1) / 2);
 }
-
-// Takes the size; returns the bytes the route search takes besides its visited grid and its
-// stack: a column-pointer array with two more, and a column that stands beyond either edge.
-constexpr std::uint64_t walkFrameBytes(std::int32_t width, std::int32_t height) {
-  return (static_cast<std::uint64_t>(width) + 2) * sizeof(std::uint8_t*) +
-         static_cast<std::uint64_t>(height);
-}
