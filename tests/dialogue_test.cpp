@@ -354,6 +354,12 @@ TEST(JapaneseConsole, GetsTheDialogueAndTheMazeInCodePage932) {
   EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 7, 7));
 }
 
+// Takes a value given to --seed that is no seed; returns the error it gets.
+std::string badSeed(const std::string& value) {
+  return "maze: '--seed' takes a whole number from 0 to 18446744073709551615, not '" + value +
+         "'; see 'maze --help'\n";
+}
+
 TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
   struct Case {
     std::vector<std::string> arguments;
@@ -362,10 +368,16 @@ TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: maze [--help | --version]\n", ""},
+      {{"--help"}, 0, "Usage: maze [--seed N] [--help | --version]\n", ""},
       {{"--version"}, 0, "maze " MAZE_VERSION "\n", ""},
       {{"-x"}, 2, "", "maze: unknown argument '-x'; see 'maze --help'\n"},
       {{"--help", "7"}, 2, "", "maze: unknown argument '7'; see 'maze --help'\n"},
+      {{"--seed"}, 2, "", "maze: '--seed' needs a number; see 'maze --help'\n"},
+      {{"--seed", "x"}, 2, "", badSeed("x")},
+      {{"--seed", "-1"}, 2, "", badSeed("-1")},
+      {{"--seed", "18446744073709551616"}, 2, "", badSeed("18446744073709551616")},
+      {{"--seed=1x"}, 2, "", badSeed("1x")},
+      {{"--seed", "18446744073709551615", "--version"}, 0, "maze " MAZE_VERSION "\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -397,6 +409,57 @@ TEST(Arguments, AnAnswerThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(exitStatusOf(child), 1);
     EXPECT_EQ(readFile("err"), "maze: write error: No space left on device\n");
   }
+}
+
+// What a run leaves to compare: its transcript and both files.
+struct RunBytes {
+  std::string transcript;
+  std::string maze;
+  std::string answer;
+  bool operator==(const RunBytes& other) const {
+    return transcript == other.transcript && maze == other.maze && answer == other.answer;
+  }
+};
+
+// Takes the program's command line (none for the program under test), its arguments and its
+// input; runs it in a folder of its own and returns what it left, line ends as "\n".
+RunBytes runWith(const std::vector<std::string>& program, const std::vector<std::string>& arguments,
+                 const std::string& input) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  const std::vector<std::string> command = program.empty() ? programUnderTest() : program;
+  const MazeRun run = runMazeProgram(command, input, dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
+  const std::string lineEnd = lineEndOf(command);
+  return {run.err, withNewlines(readFile("Maze.txt"), lineEnd),
+          withNewlines(readFile("Ans.txt"), lineEnd)};
+}
+
+// A repeat and a start over, so that the seed's stream carries on across passes and sizes.
+const std::string seededInput = "21 11\n1\n0\n1\n101 51\n0\n0\n";
+
+TEST(Seed, TheSameSeedGivesTheSameRunByteForByteAndAnotherAnotherMaze) {
+  const RunBytes first = runWith({}, {"--seed", "42"}, seededInput);
+  EXPECT_EQ(runWith({}, {"--seed=42"}, seededInput), first);
+  expectDialogue(first.transcript,
+                 {askSize, text("21,11\n"), maze(21, 11), repeat, maze(21, 11), repeat, startOver,
+                  askSize, text("101,51\n"), maze(101, 51), repeat, startOver});
+  const RunBytes other = runWith({}, {"--seed", "43"}, seededInput);
+  EXPECT_NE(other.answer, first.answer) << "101 x 51 has 1250 rooms to start from";
+  EXPECT_NE(runWith({}, {}, seededInput).answer, first.answer) << "without a seed, any start";
+}
+
+TEST(Seed, TheWindowsBuildMakesTheLinuxBuildsMazes) {
+  if (programUnderTest().size() == 1) {
+    GTEST_SKIP() << "run with MAZE_WINDOWS_PROGRAM naming a maze.exe";
+  }
+  const std::vector<std::string> arguments = {"--seed", "18446744073709551615"};
+  const RunBytes windows = runWith({}, arguments, seededInput);
+  const RunBytes linux = runWith({MAZE_BINARY}, arguments, seededInput);
+  EXPECT_EQ(windows.maze, linux.maze);
+  EXPECT_EQ(windows.answer, linux.answer);
+  EXPECT_EQ(windows.transcript, linux.transcript);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "maze/position.h"
 #include "platform/rand15.h"
+#include "platform/seed.h"
 #include "test_support.h"
 
 namespace {
@@ -69,6 +70,25 @@ TEST(PickOddIndex, ReadsTheWidthOrTheHeightAsAsked) {
   }
   EXPECT_EQ(largestX, 5);
   EXPECT_GT(largestY, 5);
+}
+
+TEST(StartRoomSeed, ComesFromSplitMix64OfTheSeedWhenOneIsGiven) {
+  // SplitMix64's first outputs from 0: e220a8397b1dcdaf, 6e789e6aa1b965f4, 06c45d188009454f.
+  useSeedStream(0);
+  EXPECT_EQ(startRoomSeed(), 0x7B1DCDAFU);
+  EXPECT_EQ(startRoomSeed(), 0xA1B965F4U);
+  EXPECT_EQ(startRoomSeed(), 0x8009454FU);
+  // A run's picks, y then x, repeat with the seed.
+  mazeWidth = 4001;
+  mazeHeight = 4001;
+  std::vector<std::int32_t> picks[2];
+  for (std::vector<std::int32_t>& run : picks) {
+    useSeedStream(18446744073709551615ULL);
+    for (int i = 0; i < 10; ++i) {
+      run.push_back(pickOddIndex(i % 2 == 1));
+    }
+  }
+  EXPECT_EQ(picks[0], picks[1]);
 }
 
 std::uint32_t advanced(std::uint32_t state, int draws) {

@@ -60,7 +60,10 @@ int exitStatusOf(pid_t child) {
 }
 
 std::string withNewlines(const std::string& programBytes) {
-  const std::string& lineEnd = programLineEnd();
+  return withNewlines(programBytes, programLineEnd());
+}
+
+std::string withNewlines(const std::string& programBytes, const std::string& lineEnd) {
   if (lineEnd == "\n") {
     return programBytes;
   }
@@ -89,8 +92,12 @@ std::vector<std::string> programUnderTest() {
 }
 
 const std::string& programLineEnd() {
-  static const std::string lineEnd = programUnderTest().size() > 1 ? "\r\n" : "\n";
+  static const std::string lineEnd = lineEndOf(programUnderTest());
   return lineEnd;
+}
+
+std::string lineEndOf(const std::vector<std::string>& command) {
+  return command.size() > 1 && command.front() == "wine" ? "\r\n" : "\n";
 }
 
 namespace {
@@ -130,6 +137,12 @@ void readOutputs(int out, int err, std::size_t errorReaderQuitsAfter, MazeRun& r
 
 MazeRun runMaze(const std::string& input, const std::string& directory,
                 const Surroundings& surroundings) {
+  return runMazeProgram(programUnderTest(), input, directory, surroundings);
+}
+
+MazeRun runMazeProgram(const std::vector<std::string>& program, const std::string& input,
+                       const std::string& directory, const Surroundings& surroundings) {
+  const std::string lineEnd = lineEndOf(program);
   const std::string inputPath = directory + ".in";
   writeFile(inputPath, input);
   const std::string locales = surroundings.japanese ? japaneseLocales() : "";
@@ -173,7 +186,7 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
     setenv("LC_ALL", "C.UTF-8", 1);
     if (surroundings.japanese) {
       setenv("LOCPATH", locales.c_str(), 1);
-      if (programLineEnd() == "\n") {
+      if (lineEnd == "\n") {
         setenv("LC_ALL", "ja_JP.SJIS", 1);
       } else {
         unsetenv("LC_ALL");
@@ -181,7 +194,7 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
       }
     }
     alarm(60);  // Ends a run that would otherwise never end.
-    std::vector<std::string> command = programUnderTest();
+    std::vector<std::string> command = program;
     command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());
     execute(command);
   }
@@ -194,9 +207,9 @@ MazeRun runMaze(const std::string& input, const std::string& directory,
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
-  run.out = withNewlines(run.out);
+  run.out = withNewlines(run.out, lineEnd);
   if (surroundings.errorReaderQuitsAfter == 0) {
-    run.err = withNewlines(run.err);  // A piece cut anywhere may end inside a line end.
+    run.err = withNewlines(run.err, lineEnd);  // A piece cut anywhere may end inside a line end.
   }
   unlink(inputPath.c_str());
   return run;

@@ -43,11 +43,18 @@ std::vector<std::string> programUnderTest();
 // Returns the line end of the program under test: "\r\n" on Windows.
 const std::string& programLineEnd();
 
+// Takes a command line; returns its program's line end: "\r\n" for a program under wine.
+std::string lineEndOf(const std::vector<std::string>& command);
+
 // Takes the program's standard input, a directory and the surroundings; runs the built maze
 // there under a UTF-8 locale, with standard output and the error stream read through pipes,
 // killing it if it outlives a generous deadline, and returns what it did.
 MazeRun runMaze(const std::string& input, const std::string& directory,
                 const Surroundings& surroundings = {});
+
+// The same with the program's command line given: the build for Linux, say, beside maze.exe.
+MazeRun runMazeProgram(const std::vector<std::string>& program, const std::string& input,
+                       const std::string& directory, const Surroundings& surroundings = {});
 
 // One piece of an expected dialogue: exact text, or a console maze of the given size.
 struct Expect {
@@ -63,8 +70,9 @@ Expect maze(int width, int height);
 std::vector<std::string> expectDialogue(const std::string& err, const std::vector<Expect>& pieces);
 
 // Takes text the program wrote; returns it with "\n" for each of its line ends, and fails the
-// test where a line end is not the program's.
+// test where a line end is not the program's (or the one given).
 std::string withNewlines(const std::string& programBytes);
+std::string withNewlines(const std::string& programBytes, const std::string& lineEnd);
 
 // Takes a file the program wrote in code page 932; returns its text with the console's UTF-8
 // glyphs and "\n" line ends, and fails the test where a line end is not the program's.

@@ -1,6 +1,7 @@
 #include "dialogue/arguments.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr char usage[] =
-    "Usage: maze [--help | --version]\n"
+    "Usage: maze [--seed N] [--help | --version]\n"
     "\n"
     "Asks for a maze's width and height in cells (odd numbers of 7 or more), carves a\n"
     "random perfect maze, shows it with its route, and writes two files into the current\n"
@@ -17,13 +18,50 @@ constexpr char usage[] =
     "  Maze.txt  the maze alone\n"
     "  Ans.txt   the maze with its route marked\n"
     "Both are Shift_JIS (code page 932) text. The dialogue, which is in Japanese, and the\n"
-    "maze go to the standard error stream. The program takes no other arguments.\n"
+    "maze go to the standard error stream.\n"
     "\n"
+    "  --seed N   make the mazes from N, a whole number from 0 to 18446744073709551615:\n"
+    "             the same N with the same answers gives the same mazes, on any machine.\n"
+    "             maze --seed 42, then 21 11, gives everyone the same maze.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when the dialogue is ended, 1 when its input runs out at a size\n"
-    "question or this text cannot be written, 2 for an unknown argument.\n";
+    "question or this text cannot be written, 2 for a faulty argument.\n";
+
+constexpr char seedOption[] = "--seed";
+
+// Takes a text; returns the whole number from 0 to 2^64 - 1 it spells in decimal digits alone,
+// or nothing.
+std::optional<std::uint64_t> seedIn(const char* text) {
+  constexpr std::uint64_t largest = UINT64_MAX;
+  std::uint64_t value = 0;
+  if (*text == '\0') {
+    return std::nullopt;
+  }
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') {
+      return std::nullopt;
+    }
+    const auto digit = static_cast<std::uint64_t>(*c - '0');
+    if (value > (largest - digit) / 10) {
+      return std::nullopt;
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Takes the pieces of a one-line error; writes them to the error stream with the pointer to
+// the usage. Returns the exit status of a faulty argument.
+int faultyArgument(const char* what, const char* argument, const char* after) {
+  writeConsole("maze: ");
+  writeConsole(what);
+  writeConsole(argument);
+  writeConsole(after);
+  writeConsole("; see 'maze --help'\n");
+  return 2;
+}
 
 // Takes a text; writes it to standard output. Returns the exit status: 0, or 1 when it could not
 // all be written (a full disk, say), which is then said on the error stream.
@@ -40,22 +78,39 @@ int answerOnStandardOutput(const char* text) {
 
 }  // namespace
 
-std::optional<int> answerArguments(int argc, const char* const* argv) {
-  if (argc < 2) {
-    return std::nullopt;
+std::optional<int> answerArguments(int argc, const char* const* argv, Options& options) {
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const std::size_t optionLength = std::strlen(seedOption);
+    if (std::strcmp(argument, "--help") == 0) {
+      help = true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      version = true;
+    } else if (std::strncmp(argument, seedOption, optionLength) == 0 &&
+               (argument[optionLength] == '\0' || argument[optionLength] == '=')) {
+      // --seed N or --seed=N.
+      const char* value = argument[optionLength] == '=' ? argument + optionLength + 1
+                          : i + 1 < argc                ? argv[++i]
+                                                        : nullptr;
+      if (value == nullptr) {
+        return faultyArgument("'--seed' needs a number", "", "");
+      }
+      options.seed = seedIn(value);
+      if (!options.seed) {
+        return faultyArgument("'--seed' takes a whole number from 0 to 18446744073709551615, not '",
+                              value, "'");
+      }
+    } else {
+      return faultyArgument("unknown argument '", argument, "'");
+    }
   }
-  const char* argument = argv[1];
-  if (argc == 2 && std::strcmp(argument, "--help") == 0) {
+  if (help) {
     return answerOnStandardOutput(usage);
   }
-  if (argc == 2 && std::strcmp(argument, "--version") == 0) {
+  if (version) {
     return answerOnStandardOutput("maze " MAZE_VERSION "\n");
   }
-  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0) {
-    argument = argv[2];  // The first argument was fine; the one after it is not.
-  }
-  writeConsole("maze: unknown argument '");
-  writeConsole(argument);
-  writeConsole("'; see 'maze --help'\n");
-  return 2;
+  return std::nullopt;
 }

@@ -2,14 +2,19 @@
 
 #include "dialogue/arguments.h"
 #include "dialogue/dialogue.h"
+#include "platform/seed.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
   ensureStandardStreams();
   ignoreWriteSignals();
-  if (const std::optional<int> status = answerArguments(argc, argv)) {
+  Options options;
+  if (const std::optional<int> status = answerArguments(argc, argv, options)) {
     return *status;
+  }
+  if (options.seed) {
+    useSeedStream(*options.seed);
   }
   return runDialogue(std::cin);
 }

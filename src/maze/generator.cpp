@@ -270,7 +270,7 @@ std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed) {
 }
 
 std::int32_t pickOddIndex(bool alongWidth) {
-  return oddIndexFromSeed(alongWidth ? mazeWidth : mazeHeight, osRandomSeed());
+  return oddIndexFromSeed(alongWidth ? mazeWidth : mazeHeight, startRoomSeed());
 }
 
 void shuffleDirections(DirectionList& list) {

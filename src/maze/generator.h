@@ -13,7 +13,7 @@ using DirectionList = std::array<std::int32_t, 4>;
 std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed);
 
 // Takes which length to use (mazeWidth when true, mazeHeight when false); returns an odd index
-// in [1, N-2] for it, from an engine seeded afresh by the operating system. Never fails.
+// in [1, N-2] for it, from an engine seeded afresh with startRoomSeed(). Never fails.
 std::int32_t pickOddIndex(bool alongWidth);
 
 // Takes a direction list; permutes it in place by a Fisher-Yates pass drawing from rand15.

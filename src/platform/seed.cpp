@@ -2,9 +2,21 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <random>
 
 namespace {
+
+// SplitMix64's state when a seed stream is in use.
+std::optional<std::uint64_t> seedStream;
+
+// Takes SplitMix64's state; advances it and returns its next output.
+std::uint64_t splitMix64(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31U);
+}
 
 // A start room is no secret; a seed that differs from run to run and call to call will do.
 std::uint32_t fallbackSeed() {
@@ -15,10 +27,8 @@ std::uint32_t fallbackSeed() {
                         std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
                     (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&local)) << 16U) ^
                     (++calls * 0x9E3779B97F4A7C15ULL);
-  // splitmix64's finaliser, so that nearby clock readings give unrelated seeds.
-  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
-  return static_cast<std::uint32_t>(z ^ (z >> 31U));
+  // Through SplitMix64, so that nearby clock readings give unrelated seeds.
+  return static_cast<std::uint32_t>(splitMix64(z));
 }
 
 }  // namespace
@@ -30,4 +40,12 @@ std::uint32_t osRandomSeed() {
   } catch (const std::exception&) {
     return fallbackSeed();
   }
+}
+
+void useSeedStream(std::uint64_t seed) {
+  seedStream = seed;
+}
+
+std::uint32_t startRoomSeed() {
+  return seedStream ? static_cast<std::uint32_t>(splitMix64(*seedStream)) : osRandomSeed();
 }
