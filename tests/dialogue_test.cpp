@@ -276,6 +276,15 @@ TEST(HardPlaces, ASecondRunCannotOpenTheFilesWhileAPassWritesThem) {
   EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 301, 301));
 }
 
+TEST(HardPlaces, ALongPassPipedShowsNoProgress) {
+  TempDir dir;
+  const MazeRun run = runMaze("8001 8001\n0\n0\n", dir.path());
+  EXPECT_EQ(run.status, 0);
+  for (const char* progress : {"\r", "%", "\x1b"}) {
+    EXPECT_EQ(run.err.find(progress), std::string::npos) << "found " << progress;
+  }
+}
+
 TEST(HardPlaces, AClosedErrorStreamLeavesBothFilesExactlyTheirMaze) {
   TempDir dir;
   Surroundings closed;
@@ -360,6 +369,9 @@ std::string badSeed(const std::string& value) {
          "'; see 'maze --help'\n";
 }
 
+// How the usage starts.
+const std::string usage = "Usage: maze [--seed N] [--help | -h | --version]\n";
+
 TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
   struct Case {
     std::vector<std::string> arguments;
@@ -368,7 +380,12 @@ TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: maze [--seed N] [--help | --version]\n", ""},
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"/?"},
+       programUnderTest().size() > 1 ? 0 : 2,
+       programUnderTest().size() > 1 ? usage : "",
+       programUnderTest().size() > 1 ? "" : "maze: unknown argument '/?'; see 'maze --help'\n"},
       {{"--version"}, 0, "maze " MAZE_VERSION "\n", ""},
       {{"-x"}, 2, "", "maze: unknown argument '-x'; see 'maze --help'\n"},
       {{"--help", "7"}, 2, "", "maze: unknown argument '7'; see 'maze --help'\n"},

@@ -17,11 +17,6 @@
 #include "expected_texts.h"
 #include "test_support.h"
 
-namespace {
-
-// Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the
-// ja_JP.UTF-8 from which wine takes code page 932. Made by localedef beside the built program
-// the first time, and kept.
 std::string japaneseLocales() {
   std::string path = std::filesystem::path(MAZE_BINARY).parent_path() / "test-locales";
   for (const auto& [charmap, name] :
@@ -40,8 +35,6 @@ std::string japaneseLocales() {
   }
   return path;
 }
-
-}  // namespace
 
 void execute(std::vector<std::string> command) {
   std::vector<char*> argv(command.size() + 1, nullptr);

@@ -28,6 +28,11 @@ struct Surroundings {
   std::vector<std::string> arguments;  // After the program's name.
 };
 
+// Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the
+// ja_JP.UTF-8 from which wine takes code page 932. Made by localedef beside the built program
+// the first time, and kept.
+std::string japaneseLocales();
+
 // Takes a command line; in a child process, replaces it with that command, found on PATH.
 // Never returns: exits with 127 when the command cannot be started.
 [[noreturn]] void execute(std::vector<std::string> command);

@@ -78,11 +78,13 @@ const std::vector<std::string> startOverLines = linesOf(startOverQuestion);
 class Terminal {
  public:
   explicit Terminal(const std::string& directory, const std::string& command = commandLine())
-      : socket_("maze-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)) {
-    const Command session = tmux(
-        {"new-session", "-d", "-x", "100", "-y", "40",
-         // The trap keeps the shell, like a user's, alive after Ctrl-C ends the program.
-         "trap : INT; cd '" + directory + "' && " + command + "; echo \"EXIT:$?\"; sleep 600"});
+      : socket_("maze-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)),
+        statusFile_(directory + "/.exit-status") {
+    const Command session =
+        tmux({"new-session", "-d", "-x", "100", "-y", "40",
+              // The trap keeps the shell, like a user's, alive after Ctrl-C ends the program.
+              "trap : INT; cd '" + directory + "' && " + command +
+                  "; s=$?; echo \"EXIT:$s\"; echo $s >'" + statusFile_ + "'; sleep 600"});
     started_ = session.status == 0;
     if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";
@@ -103,6 +105,21 @@ class Terminal {
 
   // Presses Ctrl-C.
   void interrupt() { tmux({"send-keys", "C-c"}); }
+
+  // Takes a path; appends to it from now on every byte the program writes to the terminal.
+  void record(const std::string& path) { tmux({"pipe-pane", "-o", "cat >>'" + path + "'"}); }
+
+  // Waits for the program to end, up to 20 seconds, however far the terminal is behind in
+  // drawing what it wrote. Returns its exit status, or -1.
+  int exitStatus() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string status = readFile(statusFile_);
+    while (status == "<missing>" && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      status = readFile(statusFile_);
+    }
+    return status == "<missing>" ? -1 : std::stoi(status);
+  }
 
   // Closes the terminal, as closing its window does.
   void close() { tmux({"kill-server"}); }
@@ -130,6 +147,7 @@ class Terminal {
 
   static inline int sessions = 0;  // A server of its own for each, as one may still be ending.
   std::string socket_;
+  std::string statusFile_;
   bool started_ = false;
 };
 
@@ -224,9 +242,11 @@ TEST(Terminal, CtrlCOrAClosedTerminalDuringASlowViewLeaveBothFilesWhole) {
     terminal.waitFor([](const auto& l) { return contains(l, wallGlyph); });
     if (ctrlC) {
       terminal.interrupt();
-      const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
+      const int status = terminal.exitStatus();
       // A Windows program ends with Windows' own status for Ctrl-C.
-      EXPECT_TRUE(contains(lines, programUnderTest().size() > 1 ? "EXIT:" : "EXIT:130"));
+      if (programUnderTest().size() == 1) {
+        EXPECT_EQ(status, 130);
+      }
     } else {
       terminal.close();
     }
@@ -254,6 +274,83 @@ TEST(Terminal, APassThatRunsOutOfMemoryLeavesItsReasonOnTheScreen) {
   lines = terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
   EXPECT_EQ(lines.size(), 3U + 2U + 7U + 2U);
   EXPECT_EQ(mazeAbove(lines, 7), consoleViewOf(readFile("Ans.txt")));
+}
+
+TEST(Terminal, ALongPassShowsHowFarItHasGotAndErasesItBeforeItsMaze) {
+  TempDir dir;
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.started());
+  terminal.record(dir.path() + "/bytes");
+  terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+  // Seconds on any machine: carving, the route search and the files each take part of them.
+  terminal.type("12001 12001");
+  // Once the maze begins, the rest of its view is not waited for.
+  const auto lines = terminal.waitFor([](const auto& l) { return l.size() > 3; });
+  terminal.interrupt();
+  EXPECT_FALSE(contains(lines, "%"));
+  terminal.exitStatus();
+  // What the program wrote: the line, shown and erased, then the maze.
+  const std::string bytes = readFile(dir.path() + "/bytes");
+  const std::size_t mazeStart = bytes.find(wallGlyph);
+  const std::size_t lastShown = bytes.rfind('%', mazeStart);
+  ASSERT_NE(lastShown, std::string::npos) << "no progress before the maze";
+  EXPECT_LT(bytes.find("\r\x1b[K", lastShown), mazeStart) << "not erased before the maze";
+}
+
+TEST(Terminal, ADumbTerminalGetsNoEscapeSequence) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "wine draws its console with escape sequences of its own";
+  }
+  TempDir dir;
+  for (const bool dumb : {true, false}) {
+    SCOPED_TRACE(dumb ? "TERM=dumb" : "TERM as tmux sets it");
+    const std::string bytes = dir.path() + (dumb ? "/dumb" : "/live");
+    Terminal terminal(dir.path(), (dumb ? "TERM=dumb " : "") + commandLine());
+    ASSERT_TRUE(terminal.started());
+    terminal.record(bytes);
+    terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+    // A repeat clears, and so does a start over; a long pass shows its progress.
+    terminal.type("7 7");
+    terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+    terminal.type("1");
+    terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+    terminal.type("0");
+    terminal.waitFor([](const auto& l) { return endsWith(l, startOverLines); });
+    terminal.type("1");
+    terminal.type("8001 8001");
+    // Once its maze begins, its progress would have been shown: a line of it fills the width,
+    // where the 7 x 7 mazes' take 14 columns.
+    terminal.waitFor([](const auto& l) {
+      return std::any_of(l.begin(), l.end(), [](const std::string& line) {
+        return line.size() > 30 * wallGlyph.size() && line.find(wallGlyph) != std::string::npos;
+      });
+    });
+    terminal.interrupt();
+    terminal.exitStatus();
+    EXPECT_EQ(readFile(bytes).find('\x1b') == std::string::npos, dumb);
+  }
+}
+
+TEST(Terminal, WindowsTerminalGetsWallsDrawnWideOnCodePage932) {
+  if (programUnderTest().size() == 1) {
+    GTEST_SKIP() << "the Windows build's, under wine";
+  }
+  for (const bool windowsTerminal : {true, false}) {
+    SCOPED_TRACE(windowsTerminal ? "WT_SESSION set" : "the classic console");
+    TempDir dir;
+    // Wine takes code page 932 from a Japanese locale.
+    Terminal terminal(dir.path(), "env -u LC_ALL LOCPATH='" + japaneseLocales() +
+                                      "' LANG=ja_JP.UTF-8 " +
+                                      (windowsTerminal ? "WT_SESSION=1 " : "") + commandLine());
+    ASSERT_TRUE(terminal.started());
+    terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+    terminal.type("7 7");
+    const auto lines = terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+    const std::string wall = windowsTerminal ? wallGlyph : "■";
+    EXPECT_EQ(mazeAbove(lines, 7).substr(0, wall.size()), wall);
+    EXPECT_EQ(consoleViewOf(readFile("Ans.txt")).substr(0, wallGlyph.size()), wallGlyph)
+        << "the file is code page 932 either way";
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr char usage[] =
-    "Usage: maze [--seed N] [--help | --version]\n"
+    "Usage: maze [--seed N] [--help | -h | --version]\n"
     "\n"
     "Asks for a maze's width and height in cells (odd numbers of 7 or more), carves a\n"
     "random perfect maze, shows it with its route, and writes two files into the current\n"
@@ -23,7 +23,7 @@ constexpr char usage[] =
     "  --seed N   make the mazes from N, a whole number from 0 to 18446744073709551615:\n"
     "             the same N with the same answers gives the same mazes, on any machine.\n"
     "             maze --seed 42, then 21 11, gives everyone the same maze.\n"
-    "  --help     show this text and exit\n"
+    "  --help, -h show this text and exit (on Windows /? too)\n"
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when the dialogue is ended, 1 when its input runs out at a size\n"
@@ -84,7 +84,8 @@ std::optional<int> answerArguments(int argc, const char* const* argv, Options& o
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     const std::size_t optionLength = std::strlen(seedOption);
-    if (std::strcmp(argument, "--help") == 0) {
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+        (*platformHelpSwitch != '\0' && std::strcmp(argument, platformHelpSwitch) == 0)) {
       help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       version = true;

@@ -1,6 +1,7 @@
 #include "dialogue/dialogue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "dialogue/texts.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "maze/progress.h"
 #include "platform/available_memory.h"
 #include "platform/console.h"
 #include "platform/heap.h"
@@ -17,6 +19,40 @@
 #include "solver/solver.h"
 
 namespace {
+
+// The progress line of the pass in hand, on a live terminal: drawn once the pass has run for
+// half a second, then at most four times a second, and erased before the pass shows anything.
+struct ProgressLine {
+  std::chrono::steady_clock::time_point passStart;
+  std::chrono::steady_clock::time_point drawn;
+  bool shown = false;
+};
+
+ProgressLine progressLine;
+
+// Takes a stage and how far it is; shows it on the progress line when it is time to.
+void showProgress(Stage stage, std::uint64_t done, std::uint64_t total) {
+  using std::chrono::milliseconds;
+  if (stage == Stage::Done) {
+    if (progressLine.shown) {
+      eraseProgressLine();
+      progressLine.shown = false;
+    }
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - progressLine.passStart < milliseconds(500) ||
+      (progressLine.shown && now - progressLine.drawn < milliseconds(250)) || total == 0) {
+    return;
+  }
+  constexpr const char* names[] = {"carving", "route", "files"};
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %3u%%", names[static_cast<int>(stage)],
+                static_cast<unsigned>(std::min<std::uint64_t>(done, total) * 100 / total));
+  showProgressLine(text);
+  progressLine.shown = true;
+  progressLine.drawn = now;
+}
 
 // Takes the input stream; returns the answer to a yes-or-no question, where only 1 means yes.
 // An unreadable answer or the end of input is a no; at the end of input the question's line is
@@ -89,6 +125,7 @@ SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap, Maz
 // Takes the grids of the size and whether to write behind; makes, solves and shows one maze in
 // them. Returns false when memory ran out on the way, before either file was touched.
 bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid, bool writeBehind) {
+  progressLine.passStart = std::chrono::steady_clock::now();
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);
@@ -97,6 +134,7 @@ bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid, bool writeBehind) {
     renderMaze(mazeGrid, answerGrid, consoleEncoding(), writeBehind);
     return true;
   } catch (const std::bad_alloc&) {
+    reportProgress(Stage::Done);
     return false;
   }
 }
@@ -143,6 +181,8 @@ SizeResult readMazeSize(std::istream& input) {
 
 int runDialogue(std::istream& input, std::uint64_t memoryCap) {
   keepFreedMemory();
+  // Nothing of it ever reaches a pipe, a file or a dumb terminal.
+  setProgressHook(consoleIsLiveTerminal() ? showProgress : nullptr);
   bool clear = true;
   for (;;) {
     if (clear) {

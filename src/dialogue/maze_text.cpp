@@ -10,6 +10,7 @@
 #endif
 
 #include "maze/position.h"
+#include "maze/progress.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/output_file.h"
@@ -385,6 +386,7 @@ bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
   const auto height = static_cast<std::size_t>(mazeHeight);
   Sweep files{buffers.files, 2};
   for (std::size_t top = 0; top < height; top += bandLines) {
+    reportProgress(Stage::Files, top, height);
     const std::size_t lines = readBand(mazeGrid, answerGrid, top, buffers.band);
     GlyphQuad* const quads = buffers.quads[top / bandLines].data();
     for (std::size_t line = 0; line < lines; ++line) {
@@ -424,6 +426,7 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
   // Neither file is emptied before both are open, so that a failure keeps an earlier maze.
   std::FILE* mazeFile = openKeepingContents(mazeFileName);
   if (mazeFile == nullptr) {
+    reportProgress(Stage::Done);
     writeConsole("Can not Open \n");
     return;
   }
@@ -433,6 +436,7 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     if (answerFile != nullptr) {
       closeFile(answerFile);
     }
+    reportProgress(Stage::Done);
     writeConsole("Can not Open \n");
     return;
   }
@@ -449,6 +453,7 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
   bool written = writeFiles(mazeGrid, answerGrid, buffers);
   written = closeFile(mazeFile) && written;
   written = closeFile(answerFile) && written;
+  reportProgress(Stage::Done);
   writeView(buffers);
   if (!written) {
     // A file cut short must not pass for a whole maze.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "maze/position.h"
+#include "maze/progress.h"
 #include "platform/rand15.h"
 #include "platform/seed.h"
 
@@ -304,6 +305,8 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   std::size_t room =
       static_cast<std::size_t>(startX / 2 + 1) * stride + static_cast<std::size_t>(startY / 2 + 1);
   openRoom(rooms, room, stride, 0);
+  const std::uint64_t roomCount = numbers.columns * numbers.lines;
+  std::uint64_t opened = 1;
   for (;;) {
     // The draws do not depend on the maze, so the processor works on them while it waits for
     // the room's byte.
@@ -315,6 +318,9 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
       room += static_cast<std::size_t>(order->step[ways]);
       openRoom(rooms, room, stride, direction);
       way.push_back(static_cast<std::uint8_t>(direction | onStack));
+      if (++opened % progressSteps == 0) {
+        reportProgress(Stage::Carving, opened, roomCount);
+      }
       continue;
     }
     while ((way.back() & onStack) == 0) {

@@ -2,9 +2,20 @@
 
 #include <cstddef>
 
-// Clears the terminal and its scrollback when the error stream is one, and writes
-// nothing when it is a pipe or a file. Errors are ignored.
+// Returns whether the error stream is a terminal that takes escape sequences and rewritten
+// lines: not a pipe or a file, nor a dumb terminal (TERM=dumb or unset).
+bool consoleIsLiveTerminal();
+
+// Clears the terminal and its scrollback when the error stream is a live terminal, and writes
+// nothing otherwise. Errors are ignored.
 void clearConsole();
+
+// Takes a short line of ASCII text; shows it in place of the line shown before, the cursor left
+// at the line's start, on a live terminal only. Errors are ignored.
+void showProgressLine(const char* text);
+
+// Erases what showProgressLine showed. Errors are ignored.
+void eraseProgressLine();
 
 // Takes text of the given length; writes it to the error stream as it stands. Returns whether
 // all of it was written; a caller with more to show stops there, the others need not look.
@@ -13,3 +24,7 @@ bool writeConsole(const char* text, std::size_t length);
 // Takes a null-terminated text; writes it to the error stream as it stands. Returns whether all
 // of it was written.
 bool writeConsole(const char* text);
+
+// The platform's own way of asking a program for its usage, beside --help and -h: "/?" on
+// Windows, "" (none) elsewhere.
+extern const char platformHelpSwitch[];

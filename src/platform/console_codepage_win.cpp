@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/console_codepage.h"
 #include "platform/windows_console.h"
 
@@ -9,7 +11,14 @@ bool errorStreamIsConsole() {
 }
 
 ConsoleEncoding detectConsoleEncoding() {
-  // A console shows its own output code page; redirected text is read as the system's.
-  const UINT codePage = errorStreamIsConsole() ? GetConsoleOutputCP() : GetACP();
-  return codePage == 932 ? ConsoleEncoding::ShiftJis : ConsoleEncoding::Utf8;
+  if (!errorStreamIsConsole()) {
+    return GetACP() == 932 ? ConsoleEncoding::ShiftJis : ConsoleEncoding::Utf8;  // As read.
+  }
+  // Windows Terminal, which sets WT_SESSION, draws ■ one column wide, as East Asian ambiguous
+  // width; the view's UTF-8 has ⬛ for the wall, wide everywhere. The classic console draws ■
+  // two columns wide in its own code page.
+  if (std::getenv("WT_SESSION") != nullptr) {
+    return ConsoleEncoding::Utf8;
+  }
+  return GetConsoleOutputCP() == 932 ? ConsoleEncoding::ShiftJis : ConsoleEncoding::Utf8;
 }

@@ -66,6 +66,12 @@ bool writeRedirected(const char* text, std::size_t length) {
 
 }  // namespace
 
+const char platformHelpSwitch[] = "/?";
+
+bool consoleIsLiveTerminal() {
+  return errorStreamIsConsole();
+}
+
 void clearConsole() {
   if (!errorStreamIsConsole()) {
     return;
@@ -93,6 +99,27 @@ void clearConsole() {
   FillConsoleOutputCharacterW(console, L' ', cells, origin, &done);
   FillConsoleOutputAttribute(console, info.wAttributes, cells, origin, &done);
   SetConsoleCursorPosition(console, origin);
+}
+
+namespace {
+
+// A progress line is never wider than this.
+constexpr int progressColumns = 40;
+
+}  // namespace
+
+void showProgressLine(const char* text) {
+  if (errorStreamIsConsole()) {
+    // Spaces cover what a longer line before left; no escape sequence is needed.
+    char line[progressColumns + 4];
+    const int length =
+        std::snprintf(line, sizeof line, "\r%-*.*s\r", progressColumns, progressColumns, text);
+    writeToConsoleWindow(line, static_cast<std::size_t>(length));
+  }
+}
+
+void eraseProgressLine() {
+  showProgressLine("");
 }
 
 bool writeConsole(const char* text, std::size_t length) {

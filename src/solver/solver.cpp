@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maze/position.h"
+#include "maze/progress.h"
 #include "platform/cpu.h"
 
 namespace {
@@ -87,6 +88,8 @@ enum class RoomWalkEnd { Ended, MetAVisitedRoom };
 // the route.
 RoomWalkEnd walkRooms(MazeGrid answerGrid, MazeGrid visited, std::vector<std::uint8_t>& stack) {
   const std::ptrdiff_t lastY = mazeHeight - 1;
+  const std::uint64_t roomCount = walkStackEntries(mazeWidth, mazeHeight);
+  std::uint64_t entered = 1;
   visited[1][0] = 1;  // The entrance, from which the cell walk always goes down first.
   std::ptrdiff_t x = 1;
   std::ptrdiff_t y = 1;
@@ -134,6 +137,9 @@ RoomWalkEnd walkRooms(MazeGrid answerGrid, MazeGrid visited, std::vector<std::ui
     stack.push_back(firstOpen.move[blocked]);
     x = nextX;
     y = nextY;
+    if (++entered % progressSteps == 0) {
+      reportProgress(Stage::Route, entered, roomCount);
+    }
   }
 }
 

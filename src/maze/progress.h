@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// How far a long pass has got: the stages tell, every so many steps, and whoever set the hook
+// (the dialogue) decides what to show of it. The stages print nothing themselves.
+
+enum class Stage { Carving, Route, Files, Done };
+
+// Takes a stage and how far it is (done of total; Done: the pass is about to show its maze or
+// a message).
+using ProgressHook = void (*)(Stage stage, std::uint64_t done, std::uint64_t total);
+
+// Steps a stage takes between its reports: often enough for a few a second, seldom enough to
+// cost nothing.
+constexpr std::uint64_t progressSteps = std::uint64_t{1} << 18U;
+
+// Takes a hook, or null for none; reportProgress passes to it from now on.
+void setProgressHook(ProgressHook hook);
+
+// Takes a stage and how far it is; passes them to the hook, if one is set.
+void reportProgress(Stage stage, std::uint64_t done = 0, std::uint64_t total = 0);
