@@ -69,8 +69,9 @@ void solve(benchmark::State& state) {
   reportPerCell(state, began);
 }
 
-// Both files go to a temporary directory and the console to /dev/null, as in a piped run.
-void render(benchmark::State& state) {
+// Both files, and with `pictures` both pictures, go to a temporary directory and the console to
+// /dev/null, as in a piped run.
+void renderWith(benchmark::State& state, bool pictures) {
   const SolvedMaze grids(state);
   const std::filesystem::path previous = std::filesystem::current_path();
   std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
@@ -83,10 +84,12 @@ void render(benchmark::State& state) {
   const int savedErr = dup(2);
   const int devNull = open("/dev/null", O_WRONLY);
   dup2(devNull, 2);
+  setPicturesWritten(pictures);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     renderMaze(grids.maze, grids.answer);
   }
+  setPicturesWritten(false);
   dup2(savedErr, 2);
   close(savedErr);
   close(devNull);
@@ -95,10 +98,19 @@ void render(benchmark::State& state) {
   reportPerCell(state, began);
 }
 
+void render(benchmark::State& state) {
+  renderWith(state, false);
+}
+
+void renderPictures(benchmark::State& state) {
+  renderWith(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(generate)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
 BENCHMARK(solve)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
 BENCHMARK(render)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderPictures)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

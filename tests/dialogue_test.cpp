@@ -370,7 +370,7 @@ std::string badSeed(const std::string& value) {
 }
 
 // How the usage starts.
-const std::string usage = "Usage: maze [--seed N] [--help | -h | --version]\n";
+const std::string usage = "Usage: maze [--svg] [--seed N] [--help | -h | --version]\n";
 
 TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
   struct Case {
@@ -473,10 +473,10 @@ TEST(Seed, TheWindowsBuildMakesTheLinuxBuildsMazes) {
   }
   const std::vector<std::string> arguments = {"--seed", "18446744073709551615"};
   const RunBytes windows = runWith({}, arguments, seededInput);
-  const RunBytes linux = runWith({MAZE_BINARY}, arguments, seededInput);
-  EXPECT_EQ(windows.maze, linux.maze);
-  EXPECT_EQ(windows.answer, linux.answer);
-  EXPECT_EQ(windows.transcript, linux.transcript);
+  const RunBytes linuxBuild = runWith({MAZE_BINARY}, arguments, seededInput);
+  EXPECT_EQ(windows.maze, linuxBuild.maze);
+  EXPECT_EQ(windows.answer, linuxBuild.answer);
+  EXPECT_EQ(windows.transcript, linuxBuild.transcript);
 }
 
 }  // namespace

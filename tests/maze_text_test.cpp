@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/maze_picture.h"
 #include "expected_texts.h"
 #include "maze/generator.h"
 #include "platform/console_encoding.h"
@@ -114,6 +115,73 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), smallAnswerUtf8);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
+}
+
+TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
+  // clang-format off
+  const std::string start =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"112\" height=\"112\" viewBox=\"0 0 7 7\" "
+      "shape-rendering=\"crispEdges\">\n";
+  const std::string background = "<rect width=\"7\" height=\"7\" fill=\"#fff\"/>\n";
+  const std::string walls[7] = {
+      "<path stroke=\"#000\" d=\"M0 0.5h1m1 0h5\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 1.5h1m5 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 2.5h3m1 0h3\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 3.5h1m1 0h1m3 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 4.5h1m1 0h3m1 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 5.5h1m5 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 6.5h5m1 0h1\"/>\n"};
+  const std::string route[7] = {
+      "<path stroke=\"#e00000\" d=\"M1 0.5h1\"/>\n",
+      "<path stroke=\"#e00000\" d=\"M1 1.5h3\"/>\n",
+      "<path stroke=\"#e00000\" d=\"M3 2.5h1\"/>\n",
+      "<path stroke=\"#e00000\" d=\"M3 3.5h3\"/>\n",
+      "<path stroke=\"#e00000\" d=\"M5 4.5h1\"/>\n",
+      "<path stroke=\"#e00000\" d=\"M5 5.5h1\"/>\n",
+      "<path stroke=\"#e00000\" d=\"M5 6.5h1\"/>\n"};
+  // clang-format on
+  std::string maze = start + "<title>A maze of 7 x 7 cells</title>\n" + background;
+  std::string answer =
+      start + "<title>A maze of 7 x 7 cells, with its route</title>\n" + background;
+  for (int y = 0; y < 7; ++y) {
+    maze += walls[y];
+    answer += walls[y] + route[y];
+  }
+  maze += "</svg>\n";
+  answer += "</svg>\n";
+
+  TempDir dir;
+  setPicturesWritten(true);
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  const std::string console =
+      captureConsole([&] { renderMaze(grids.maze, grids.answer, ConsoleEncoding::Utf8); });
+  setPicturesWritten(false);
+  EXPECT_EQ(readFile("Maze.svg"), maze);
+  EXPECT_EQ(readFile("Ans.svg"), answer);
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
+  EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
+  EXPECT_EQ(console, smallAnswerUtf8);
+}
+
+TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
+  // Lines of single walls between open cells, the most runs a line can have, and the route.
+  for (const std::int32_t width : {7, 1001}) {
+    TempDir dir;
+    setPicturesWritten(true);
+    GridPair grids(width, 9);
+    for (std::int32_t x = 0; x < width; ++x) {
+      for (std::int32_t y = 0; y < 9; ++y) {
+        grids.maze[x][y] = (x + y) % 2 == 0 ? Wall : Passage;
+        grids.answer[x][y] = (x + y) % 4 == 1 ? OnPath : 0;
+      }
+    }
+    captureConsole([&] { renderMaze(grids.maze, grids.answer, ConsoleEncoding::Utf8); });
+    setPicturesWritten(false);
+    EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, 9, false));
+    EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, 9, true));
+  }
 }
 
 // The glyphs a plain text is drawn in: wall, open cell, route.

@@ -136,7 +136,7 @@ Size sizeOf(Shape shape, std::int64_t side) {
 std::uint64_t needOf(Size size, bool filesInMemory) {
   const FileMemory file{filesInMemory, 0};
   return passMemoryBytes(size.width, size.height) +
-         filesMemoryBytes(size.width, size.height, file, file);
+         2 * fileMemoryBytes(file, textFileBytes(size.width, size.height));
 }
 
 // Takes a shape, a limit and whether the files are kept in memory; returns sizes from a tenth

@@ -91,19 +91,16 @@ TEST(PassMemory, FilesInMemoryNeedTheirPagesLessWhatTheyHoldNow) {
   const std::uint64_t file = textFileBytes(1001, 1001);
   const std::uint64_t pages = (file + 4095) / 4096 * 4096;
   struct Case {
-    FileMemory maze;
-    FileMemory answer;
+    FileMemory file;
     std::uint64_t bytes;
   };
   const Case cases[] = {
-      {{false, 0}, {false, 0}, 0},           {{true, 0}, {false, 0}, pages},
-      {{true, 0}, {true, 0}, 2 * pages},     {{true, pages}, {true, 4096}, pages - 4096},
-      {{true, 3 * pages}, {true, 0}, pages},
+      {{false, 0}, 0},        {{false, pages}, 0}, {{true, 0}, pages}, {{true, pages - 4096}, 4096},
+      {{true, 3 * pages}, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(filesMemoryBytes(1001, 1001, c.maze, c.answer), c.bytes)
-        << c.maze.inMemory << c.answer.inMemory << " holding " << c.maze.heldBytes << ", "
-        << c.answer.heldBytes;
+    EXPECT_EQ(fileMemoryBytes(c.file, file), c.bytes)
+        << c.file.inMemory << " holding " << c.file.heldBytes;
   }
   EXPECT_EQ(textFileBytes(7, 7), 7 * (14 + std::strlen(textLineEnd)));
 }

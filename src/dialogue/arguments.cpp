@@ -10,7 +10,7 @@
 namespace {
 
 constexpr char usage[] =
-    "Usage: maze [--seed N] [--help | -h | --version]\n"
+    "Usage: maze [--svg] [--seed N] [--help | -h | --version]\n"
     "\n"
     "Asks for a maze's width and height in cells (odd numbers of 7 or more), carves a\n"
     "random perfect maze, shows it with its route, and writes two files into the current\n"
@@ -20,6 +20,8 @@ constexpr char usage[] =
     "Both are Shift_JIS (code page 932) text. The dialogue, which is in Japanese, and the\n"
     "maze go to the standard error stream.\n"
     "\n"
+    "  --svg      write the maze as pictures too, Maze.svg and Ans.svg, beside the text\n"
+    "             files: walls black, the route red in Ans.svg\n"
     "  --seed N   make the mazes from N, a whole number from 0 to 18446744073709551615:\n"
     "             the same N with the same answers gives the same mazes, on any machine.\n"
     "             maze --seed 42, then 21 11, gives everyone the same maze.\n"
@@ -89,6 +91,8 @@ std::optional<int> answerArguments(int argc, const char* const* argv, Options& o
       help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       version = true;
+    } else if (std::strcmp(argument, "--svg") == 0) {
+      options.pictures = true;
     } else if (std::strncmp(argument, seedOption, optionLength) == 0 &&
                (argument[optionLength] == '\0' || argument[optionLength] == '=')) {
       // --seed N or --seed=N.

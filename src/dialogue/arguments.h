@@ -6,6 +6,7 @@
 // What the command line asks of the dialogue.
 struct Options {
   std::optional<std::uint64_t> seed;  // --seed N: the start rooms made from N.
+  bool pictures = false;              // --svg: Maze.svg and Ans.svg beside the text files.
 };
 
 // Takes main's arguments and the options to fill; answers --help (-h, and /? on Windows) and

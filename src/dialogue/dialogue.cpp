@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dialogue/input.h"
+#include "dialogue/maze_picture.h"
 #include "dialogue/maze_text.h"
 #include "dialogue/pass_memory.h"
 #include "dialogue/texts.h"
@@ -79,6 +80,11 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
+// Takes two amounts; returns their sum, or UINT64_MAX when it would not fit.
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
 // Takes the memory cap; returns the memory check's plan for a pass at the size typed, in what
 // this process can have now: its files included where they are kept in memory, and written
 // behind where what it writes to a disk cannot wait in the page cache beside it.
@@ -86,22 +92,33 @@ PassPlan planThisPass(std::uint64_t memoryCap) {
   MemoryRoom room = availableMemory();
   room.mapped = std::min(room.mapped, memoryCap);
   room.resident = std::min(room.resident, memoryCap);
-  const FileMemory files[] = {fileMemory(mazeFileName), fileMemory(answerFileName)};
+  struct PassFile {
+    const char* name;
+    std::uint64_t bytes;  // The most a pass writes into it.
+  };
+  const PassFile files[] = {
+      {mazeFileName, textFileBytes(mazeWidth, mazeHeight)},
+      {answerFileName, textFileBytes(mazeWidth, mazeHeight)},
+      {mazePictureName, pictureBytesAtMost(mazeWidth, mazeHeight, false)},
+      {answerPictureName, pictureBytesAtMost(mazeWidth, mazeHeight, true)},
+  };
+  std::uint64_t memoryBytes = 0;
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
-  for (const FileMemory& file : files) {
-    if (!file.inMemory) {
-      diskBytes += textFileBytes(mazeWidth, mazeHeight);
+  for (std::size_t i = 0; i < (picturesWritten() ? 4U : 2U); ++i) {
+    const FileMemory file = fileMemory(files[i].name);
+    if (file.inMemory) {
+      memoryBytes = saturatingSum(memoryBytes, fileMemoryBytes(file, files[i].bytes));
+    } else {
+      diskBytes = saturatingSum(diskBytes, files[i].bytes);
       behindBytes += writeBehindCacheBytes;
     }
   }
   if (startWriteBehind(stderr).fd != -1) {  // The view goes to a file too.
-    diskBytes += viewBytes(mazeWidth, mazeHeight);
+    diskBytes = saturatingSum(diskBytes, viewBytes(mazeWidth, mazeHeight));
     behindBytes += writeBehindCacheBytes;
   }
-  return planPass(mazeWidth, mazeHeight, room,
-                  filesMemoryBytes(mazeWidth, mazeHeight, files[0], files[1]), diskBytes,
-                  behindBytes);
+  return planPass(mazeWidth, mazeHeight, room, memoryBytes, diskBytes, behindBytes);
 }
 
 // Takes the input stream, the memory cap, the two grids and where to put whether the pass

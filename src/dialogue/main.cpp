@@ -2,6 +2,7 @@
 
 #include "dialogue/arguments.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/maze_text.h"
 #include "platform/seed.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   if (options.seed) {
     useSeedStream(*options.seed);
   }
+  setPicturesWritten(options.pictures);
   return runDialogue(std::cin);
 }

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "dialogue/maze_picture.h"
+#include "dialogue/output_buffer.h"
 #include "maze/position.h"
 #include "maze/progress.h"
 #include "platform/console.h"
@@ -27,8 +29,6 @@
 
 namespace {
 
-// What a cell shows, its glyph number: 0 a wall, 1 an open cell, 2 an open cell on the route.
-using GlyphNumber = std::uint8_t;
 // Four cells' glyph numbers, two bits each, the first cell lowest.
 using GlyphQuad = std::uint8_t;
 
@@ -73,25 +73,19 @@ constexpr std::size_t bandLines = 64;
 // place more, for the line end after a line that filled it.
 constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 
-// One text being made: where it goes (null for the console), and its spelled-out bytes waiting
-// to be written.
-struct Output {
-  std::FILE* file = nullptr;
-  WriteBehind behind;
-  std::vector<char> bytes;
-  std::size_t used = 0;
-};
-
 // The band table, the view's quads by band, and the buffers of the three texts, made before
 // either file is opened, so that a shortage of memory touches no file.
 struct TextBuffers {
   std::vector<GlyphNumber> band;
   std::vector<std::vector<GlyphQuad>> quads;
   std::size_t quadsPerLine = 0;
-  Output files[2];  // Maze.txt and Ans.txt.
+  Output files[2];     // Maze.txt and Ans.txt.
+  Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
   Output view;
   const QuadSpelling* viewSpelling = nullptr;
 };
+
+bool picturesWanted = false;
 
 // The outputs made together in one sweep, both files or the view, and how full their buffers
 // are.
@@ -121,27 +115,14 @@ TextBuffers makeTextBuffers(ConsoleEncoding encoding) {
   }
   makeBuffer(buffers.files[0], 2);
   makeBuffer(buffers.files[1], 2);
+  if (picturesWanted) {
+    makeBuffer(buffers.pictures[0], 2);
+    makeBuffer(buffers.pictures[1], 2);
+  }
   // A Shift_JIS console shows the bytes of Ans.txt.
   buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
   makeBuffer(buffers.view, buffers.viewSpelling->glyphBytes);
   return buffers;
-}
-
-// Takes a file opened for writing; flushes and closes it. Returns false when either failed:
-// both results count, since a close can report success although its last flush failed.
-bool closeFile(std::FILE* file) {
-  const bool flushed = std::fflush(file) == 0;
-  return std::fclose(file) == 0 && flushed;
-}
-
-// Takes an output; writes out and empties its buffer. Returns whether all was written.
-bool writeOut(Output& output) {
-  const bool written = output.file != nullptr ? std::fwrite(output.bytes.data(), 1, output.used,
-                                                            output.file) == output.used
-                                              : writeConsole(output.bytes.data(), output.used);
-  wroteBehind(output.behind, output.used);
-  output.used = 0;
-  return written;
 }
 
 // Takes a sweep; writes out and empties its buffers, noting a failed write.
@@ -378,13 +359,18 @@ void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
   ++sweep.chunkUsed;
 }
 
-// Takes both grids and the buffers with the files open; writes both files whole, keeping the
-// view's quads. Returns false when a write failed: they are written on regardless, so that the
-// other one comes out whole.
+// Takes both grids and the buffers with the files open; writes both files whole, and with --svg
+// both pictures, keeping the view's quads. Returns false when a write failed: they are written
+// on regardless, so that the others come out whole.
 bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   Sweep files{buffers.files, 2};
+  bool drawn = true;
+  if (picturesWanted) {
+    drawn = startPicture(false, buffers.pictures[0]);
+    drawn = startPicture(true, buffers.pictures[1]) && drawn;
+  }
   for (std::size_t top = 0; top < height; top += bandLines) {
     reportProgress(Stage::Files, top, height);
     const std::size_t lines = readBand(mazeGrid, answerGrid, top, buffers.band);
@@ -393,10 +379,20 @@ bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
       const GlyphNumber* const cells = buffers.band.data() + line * width;
       packQuads(cells, width, quads + line * buffers.quadsPerLine);
       spellLine({cells, nullptr}, buffers, files);
+      if (picturesWanted) {
+        drawn =
+            drawPictureLines(cells, top + line, buffers.pictures[0], buffers.pictures[1]) && drawn;
+      }
     }
   }
   writeOut(files);
-  return files.written;
+  if (picturesWanted) {
+    for (Output& picture : buffers.pictures) {
+      drawn = endPicture(picture) && drawn;
+      drawn = writeOut(picture) && drawn;
+    }
+  }
+  return files.written && drawn;
 }
 
 // Takes the buffers with the quads the files' sweep kept; writes the view, stopping at a failed
@@ -423,40 +419,55 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding,
                 bool writeBehind) {
   TextBuffers buffers = makeTextBuffers(encoding);
-  // Neither file is emptied before both are open, so that a failure keeps an earlier maze.
-  std::FILE* mazeFile = openKeepingContents(mazeFileName);
-  if (mazeFile == nullptr) {
-    reportProgress(Stage::Done);
-    writeConsole("Can not Open \n");
-    return;
+  // None is emptied before all are open, so that a failure keeps an earlier maze; the first
+  // that cannot be opened leaves the rest unopened.
+  const char* const names[] = {mazeFileName, answerFileName, mazePictureName, answerPictureName};
+  Output* const outputs[] = {&buffers.files[0], &buffers.files[1], &buffers.pictures[0],
+                             &buffers.pictures[1]};
+  const std::size_t count = picturesWanted ? 4 : 2;
+  bool opened = true;
+  for (std::size_t i = 0; i < count && opened; ++i) {
+    outputs[i]->file = openKeepingContents(names[i]);
+    opened = outputs[i]->file != nullptr;
   }
-  std::FILE* answerFile = openKeepingContents(answerFileName);
-  if (answerFile == nullptr || !emptyFile(mazeFile) || !emptyFile(answerFile)) {
-    closeFile(mazeFile);
-    if (answerFile != nullptr) {
-      closeFile(answerFile);
+  for (std::size_t i = 0; i < count && opened; ++i) {
+    opened = emptyFile(outputs[i]->file);
+  }
+  if (!opened) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (outputs[i]->file != nullptr) {
+        closeFile(outputs[i]->file);
+      }
     }
     reportProgress(Stage::Done);
     writeConsole("Can not Open \n");
     return;
   }
-  buffers.files[0].file = mazeFile;
-  buffers.files[1].file = answerFile;
   if (writeBehind) {
-    buffers.files[0].behind = startWriteBehind(mazeFile);
-    buffers.files[1].behind = startWriteBehind(answerFile);
+    for (std::size_t i = 0; i < count; ++i) {
+      outputs[i]->behind = startWriteBehind(outputs[i]->file);
+    }
     buffers.view.behind = startWriteBehind(stderr);
   }
-  // The files are the output and the view only shows them: both are written whole and closed
+  // The files are the output and the view only shows them: all are written whole and closed
   // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
   // costs them nothing.
   bool written = writeFiles(mazeGrid, answerGrid, buffers);
-  written = closeFile(mazeFile) && written;
-  written = closeFile(answerFile) && written;
+  for (std::size_t i = 0; i < count; ++i) {
+    written = closeFile(outputs[i]->file) && written;
+  }
   reportProgress(Stage::Done);
   writeView(buffers);
   if (!written) {
     // A file cut short must not pass for a whole maze.
     writeConsole("Can not Write \n");
   }
+}
+
+void setPicturesWritten(bool written) {
+  picturesWanted = written;
+}
+
+bool picturesWritten() {
+  return picturesWanted;
 }

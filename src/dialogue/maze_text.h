@@ -19,3 +19,10 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
 // goes to files is to be written behind (see platform/write_behind.h).
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding,
                 bool writeBehind = false);
+
+// Takes whether every pass is to write the pictures, Maze.svg and Ans.svg, beside the text files
+// (see dialogue/maze_picture.h); so it does from now on. It does not at first.
+void setPicturesWritten(bool written);
+
+// Returns whether every pass writes the pictures.
+bool picturesWritten();

@@ -31,17 +31,6 @@ std::uint64_t saturatingPlus(std::uint64_t a, std::uint64_t b) {
   return a > saturated - b ? saturated : a + b;
 }
 
-// Takes a file of a pass and its size; returns the memory that writing it takes beyond what it
-// holds now.
-std::uint64_t fileNeed(FileMemory file, std::int32_t width, std::int32_t height) {
-  if (!file.inMemory) {
-    return 0;
-  }
-  const std::uint64_t pages = saturatingPlus(textFileBytes(width, height), pageBytes - 1);
-  const std::uint64_t taken = pages / pageBytes * pageBytes;
-  return taken > file.heldBytes ? taken - file.heldBytes : 0;
-}
-
 }  // namespace
 
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
@@ -70,9 +59,12 @@ std::uint64_t viewBytes(std::int32_t width, std::int32_t height) {
   return saturatingTimes(line, static_cast<std::uint64_t>(height));
 }
 
-std::uint64_t filesMemoryBytes(std::int32_t width, std::int32_t height, FileMemory mazeFile,
-                               FileMemory answerFile) {
-  return saturatingPlus(fileNeed(mazeFile, width, height), fileNeed(answerFile, width, height));
+std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes) {
+  if (!file.inMemory) {
+    return 0;
+  }
+  const std::uint64_t taken = saturatingPlus(bytes, pageBytes - 1) / pageBytes * pageBytes;
+  return taken > file.heldBytes ? taken - file.heldBytes : 0;
 }
 
 PassPlan planPass(std::int32_t width, std::int32_t height, const MemoryRoom& room,

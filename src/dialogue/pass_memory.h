@@ -16,10 +16,10 @@ std::uint64_t textFileBytes(std::int32_t width, std::int32_t height);
 // Takes a size; returns the most bytes its view takes, saturating at UINT64_MAX.
 std::uint64_t viewBytes(std::int32_t width, std::int32_t height);
 
-// Takes a size and the two files as the platform sees them; returns the memory in bytes that
-// writing them takes beyond what they hold now: none unless they are kept in memory.
-std::uint64_t filesMemoryBytes(std::int32_t width, std::int32_t height, FileMemory mazeFile,
-                               FileMemory answerFile);
+// Takes a file as the platform sees it and the most bytes a pass writes into it; returns the
+// memory in bytes that writing it takes beyond what it holds now: none unless it is kept in
+// memory.
+std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes);
 
 // What the memory check makes of a pass.
 struct PassPlan {

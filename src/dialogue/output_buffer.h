@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/write_behind.h"
+
+// One text being made: where it goes (null for the console), and its bytes waiting to be
+// written, in a buffer that is written out whole.
+struct Output {
+  std::FILE* file = nullptr;
+  WriteBehind behind;
+  std::vector<char> bytes;
+  std::size_t used = 0;
+};
+
+// Takes an output; writes out and empties its buffer. Returns whether all was written.
+bool writeOut(Output& output);
+
+// Takes an output and text no longer than its buffer; adds the text, writing the buffer out
+// first when it has no room for it. Returns false when a write failed. Inline, for the
+// pictures' runs of a few bytes each.
+inline bool put(Output& output, const char* text, std::size_t length) {
+  const bool written = output.used + length <= output.bytes.size() || writeOut(output);
+  std::memcpy(output.bytes.data() + output.used, text, length);
+  output.used += length;
+  return written;
+}
+
+// Takes a file opened for writing; flushes and closes it. Returns false when either failed:
+// both results count, since a close can report success although its last flush failed.
+bool closeFile(std::FILE* file);
