@@ -31,8 +31,8 @@ char* copied(char* at, const char* text) {
 }
 
 // Takes where to write and a number; writes it in decimal and returns the end. The runs'
-// numbers, mostly of one digit, are written a great many times: printf took most of the
-// picture's time.
+// numbers, mostly of one digit, are written once or twice a run, too often for printf's
+// reading of a format each time.
 inline char* decimal(char* at, std::size_t number) {
   if (number < 10) {
     *at = static_cast<char>('0' + number);
