@@ -256,7 +256,11 @@ std::uint64_t hierarchyRoom(const char* root, Version version, const char* path)
   }
   char folder[3 * textBytes];
   const int top = std::snprintf(folder, sizeof folder, "%s%s", root, mount.point);
-  std::snprintf(folder + top, sizeof folder - top, "%s", path + rootLength);
+  if (top < 0 || static_cast<std::size_t>(top) >= sizeof folder) {
+    return unknown;  // A folder too long to name.
+  }
+  std::snprintf(folder + top, sizeof folder - static_cast<std::size_t>(top), "%s",
+                path + rootLength);
   std::uint64_t room = unknown;
   // From the group itself up to the mount's root, which in a container is the container's
   // group; the hierarchy's own root has no limit of its own.
