@@ -290,22 +290,18 @@ void spellFiles(const GlyphNumber* cells, std::size_t count, char* mazeAt, char*
 void spellQuads(const GlyphQuad* quads, std::size_t first, std::size_t count, char* at,
                 const QuadSpelling& spelling) {
   const std::size_t end = first + count;
-  std::size_t cell = first;
-  auto spellOne = [&] {
-    const unsigned glyph = quads[cell / 4] >> (2 * (cell % 4)) & 3U;
-    std::memcpy(at, spelling.bytes[glyph], spelling.glyphBytes);
-    at += spelling.glyphBytes;
-    ++cell;
-  };
-  while (cell < end && cell % 4 != 0) {
-    spellOne();
-  }
-  for (; cell + 4 <= end; cell += 4) {
-    std::memcpy(at, spelling.bytes[quads[cell / 4]], sizeof spelling.bytes[0]);
-    at += 4 * spelling.glyphBytes;
-  }
-  while (cell < end) {
-    spellOne();
+  for (std::size_t cell = first; cell < end;) {
+    if (cell % 4 == 0 && end - cell >= 4) {
+      std::memcpy(at, spelling.bytes[quads[cell / 4]], sizeof spelling.bytes[0]);
+      at += 4 * spelling.glyphBytes;
+      cell += 4;
+    } else {
+      // A quad's number with one glyph in it starts with that glyph's spelling.
+      const unsigned glyph = quads[cell / 4] >> (2 * (cell % 4)) & 3U;
+      std::memcpy(at, spelling.bytes[glyph], spelling.glyphBytes);
+      at += spelling.glyphBytes;
+      ++cell;
+    }
   }
 }
 
