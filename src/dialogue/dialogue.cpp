@@ -9,6 +9,7 @@
 #include "dialogue/maze_picture.h"
 #include "dialogue/maze_text.h"
 #include "dialogue/pass_memory.h"
+#include "dialogue/saturating.h"
 #include "dialogue/texts.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
@@ -80,11 +81,6 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
-// Takes two amounts; returns their sum, or UINT64_MAX when it would not fit.
-std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
 // Takes the memory cap; returns the memory check's plan for a pass at the size typed, in what
 // this process can have now: its files included where they are kept in memory, and written
 // behind where what it writes to a disk cannot wait in the page cache beside it.
@@ -108,14 +104,14 @@ PassPlan planThisPass(std::uint64_t memoryCap) {
   for (std::size_t i = 0; i < (picturesWritten() ? 4U : 2U); ++i) {
     const FileMemory file = fileMemory(files[i].name);
     if (file.inMemory) {
-      memoryBytes = saturatingSum(memoryBytes, fileMemoryBytes(file, files[i].bytes));
+      memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes(file, files[i].bytes));
     } else {
-      diskBytes = saturatingSum(diskBytes, files[i].bytes);
+      diskBytes = saturatingPlus(diskBytes, files[i].bytes);
       behindBytes += writeBehindCacheBytes;
     }
   }
   if (startWriteBehind(stderr).fd != -1) {  // The view goes to a file too.
-    diskBytes = saturatingSum(diskBytes, viewBytes(mazeWidth, mazeHeight));
+    diskBytes = saturatingPlus(diskBytes, viewBytes(mazeWidth, mazeHeight));
     behindBytes += writeBehindCacheBytes;
   }
   return planPass(mazeWidth, mazeHeight, room, memoryBytes, diskBytes, behindBytes);

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
+#include "dialogue/saturating.h"
 #include "maze/grid.h"
 
 const char mazePictureName[] = "Maze.svg";
@@ -120,11 +120,10 @@ bool endPicture(Output& output) {
 }
 
 std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route) {
-  constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
   // A run "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n) bytes: at
   // most three a cell. A path's start and end, with the first run's numbers, take 80 more.
   const std::uint64_t path = 80 + 3 * static_cast<std::uint64_t>(width);
   const std::uint64_t line = route ? 2 * path : path;
   const auto lines = static_cast<std::uint64_t>(height);
-  return line > (saturated - 512) / lines ? saturated : 512 + line * lines;
+  return saturatingPlus(512, saturatingTimes(line, lines));
 }

@@ -1,14 +1,12 @@
 #include "dialogue/pass_memory.h"
 
 #include <cstring>
-#include <limits>
 
+#include "dialogue/saturating.h"
 #include "platform/output_file.h"
 #include "solver/solver.h"
 
 namespace {
-
-constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
 
 // What the heap takes for a block of the given bytes: glibc's, with an 8-byte header, rounded
 // up to 16 bytes, at least 32; other heaps take about as much.
@@ -21,14 +19,11 @@ constexpr std::uint64_t programBytes = 4U << 20U;
 // A file kept in memory takes whole pages.
 constexpr std::uint64_t pageBytes = 4096;
 
-// Takes two amounts; returns their product, or `saturated` when it would not fit.
-std::uint64_t saturatingTimes(std::uint64_t a, std::uint64_t b) {
-  return b != 0 && a > saturated / b ? saturated : a * b;
-}
-
-// Takes two amounts; returns their sum, or `saturated` when it would not fit.
-std::uint64_t saturatingPlus(std::uint64_t a, std::uint64_t b) {
-  return a > saturated - b ? saturated : a + b;
+// Takes a size and the bytes a glyph takes; returns the bytes of its text, line ends included.
+std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t glyphBytes) {
+  const std::uint64_t line = saturatingPlus(
+      saturatingTimes(static_cast<std::uint64_t>(width), glyphBytes), std::strlen(textLineEnd));
+  return saturatingTimes(line, static_cast<std::uint64_t>(height));
 }
 
 }  // namespace
@@ -47,16 +42,11 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
 }
 
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
-  const std::uint64_t line = saturatingPlus(saturatingTimes(static_cast<std::uint64_t>(width), 2),
-                                            std::strlen(textLineEnd));
-  return saturatingTimes(line, static_cast<std::uint64_t>(height));
+  return textBytes(width, height, 2);
 }
 
 std::uint64_t viewBytes(std::int32_t width, std::int32_t height) {
-  // Three bytes a glyph in UTF-8.
-  const std::uint64_t line = saturatingPlus(saturatingTimes(static_cast<std::uint64_t>(width), 3),
-                                            std::strlen(textLineEnd));
-  return saturatingTimes(line, static_cast<std::uint64_t>(height));
+  return textBytes(width, height, 3);  // Three bytes a glyph in UTF-8.
 }
 
 std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes) {
