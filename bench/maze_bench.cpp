@@ -73,27 +73,25 @@ void solve(benchmark::State& state) {
 // /dev/null, as in a piped run.
 void renderWith(benchmark::State& state, bool pictures) {
   const SolvedMaze grids(state);
-  const std::filesystem::path previous = std::filesystem::current_path();
   std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {
     state.SkipWithError("no temporary directory");
     return;
   }
-  std::filesystem::current_path(dir);
+  OutputOptions options;
+  options.folder = dir;
+  options.pictures = pictures;
   std::fflush(stderr);
   const int savedErr = dup(2);
   const int devNull = open("/dev/null", O_WRONLY);
   dup2(devNull, 2);
-  setPicturesWritten(pictures);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    renderMaze(grids.maze, grids.answer);
+    renderMaze(grids.maze, grids.answer, options, consoleEncoding());
   }
-  setPicturesWritten(false);
   dup2(savedErr, 2);
   close(savedErr);
   close(devNull);
-  std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
   reportPerCell(state, began);
 }

@@ -370,7 +370,7 @@ std::string badSeed(const std::string& value) {
 }
 
 // How the usage starts.
-const std::string usage = "Usage: maze [--svg] [--seed N] [--help | -h | --version]\n";
+const std::string usage = "Usage: maze [OPTION]... [WIDTH HEIGHT]\n";
 
 TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
   struct Case {
@@ -388,7 +388,8 @@ TEST(Arguments, HelpAndVersionAnswerOnStandardOutputAnythingElseIsAnError) {
        programUnderTest().size() > 1 ? "" : "maze: unknown argument '/?'; see 'maze --help'\n"},
       {{"--version"}, 0, "maze " MAZE_VERSION "\n", ""},
       {{"-x"}, 2, "", "maze: unknown argument '-x'; see 'maze --help'\n"},
-      {{"--help", "7"}, 2, "", "maze: unknown argument '7'; see 'maze --help'\n"},
+      {{"--help", "7"}, 2, "", "maze: the width '7' needs a height after it; see 'maze --help'\n"},
+      {{"--help", "7", "7"}, 0, usage, ""},
       {{"--seed"}, 2, "", "maze: '--seed' needs a number; see 'maze --help'\n"},
       {{"--seed", "x"}, 2, "", badSeed("x")},
       {{"--seed", "-1"}, 2, "", badSeed("-1")},

@@ -78,7 +78,7 @@ TEST(RenderMaze, WritesBothFilesAndTheConsoleByteForByte) {
     GridPair grids(7, 7);
     drawSmallMaze(grids);
     const std::string console =
-        captureConsole([&] { renderMaze(grids.maze, grids.answer, c.encoding); });
+        captureConsole([&] { renderMaze(grids.maze, grids.answer, {}, c.encoding); });
     EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
     EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
     EXPECT_EQ(console, c.console);
@@ -118,12 +118,18 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
 }
 
 TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
+  // An A4 page's printable 190 x 277 mm, filled across by the maze and two cells on each side:
+  // 11 units wide, 277 / 190 * 11 high, the maze in the middle.
+  const std::string view = "-2.000 -4.518 11.000 16.037";
   // clang-format off
   const std::string start =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"112\" height=\"112\" viewBox=\"0 0 7 7\" "
-      "shape-rendering=\"crispEdges\">\n";
-  const std::string background = "<rect width=\"7\" height=\"7\" fill=\"#fff\"/>\n";
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"190.0mm\" height=\"277.0mm\" "
+      "viewBox=\"" + view + "\" shape-rendering=\"crispEdges\">\n";
+  const std::string page =
+      "<style>@page{size:A4 portrait;margin:10mm}</style>\n"
+      "<rect x=\"-2.000\" y=\"-4.518\" width=\"11.000\" height=\"16.037\" fill=\"#fff\"/>\n"
+      "<path d=\"M1.1 -1.2h.8l-.4 .8zM5.1 7.4h.8l-.4 .8z\"/>\n";
   const std::string walls[7] = {
       "<path stroke=\"#000\" d=\"M0 0.5h1m1 0h5\"/>\n",
       "<path stroke=\"#000\" d=\"M0 1.5h1m5 0h1\"/>\n",
@@ -132,18 +138,21 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
       "<path stroke=\"#000\" d=\"M0 4.5h1m1 0h3m1 0h1\"/>\n",
       "<path stroke=\"#000\" d=\"M0 5.5h1m5 0h1\"/>\n",
       "<path stroke=\"#000\" d=\"M0 6.5h5m1 0h1\"/>\n"};
+  // Along the runs of two or more, and up from each route cell below another; the entrance's
+  // cell is reached from below.
+  const std::string line =
+      "<path stroke=\"#e00000\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
   const std::string route[7] = {
-      "<path stroke=\"#e00000\" d=\"M1 0.5h1\"/>\n",
-      "<path stroke=\"#e00000\" d=\"M1 1.5h3\"/>\n",
-      "<path stroke=\"#e00000\" d=\"M3 2.5h1\"/>\n",
-      "<path stroke=\"#e00000\" d=\"M3 3.5h3\"/>\n",
-      "<path stroke=\"#e00000\" d=\"M5 4.5h1\"/>\n",
-      "<path stroke=\"#e00000\" d=\"M5 5.5h1\"/>\n",
-      "<path stroke=\"#e00000\" d=\"M5 6.5h1\"/>\n"};
+      "",
+      line + "M1.5 1.5h2M1.5 1.5v-1\"/>\n",
+      line + "M3.5 2.5v-1\"/>\n",
+      line + "M3.5 3.5h2M3.5 3.5v-1\"/>\n",
+      line + "M5.5 4.5v-1\"/>\n",
+      line + "M5.5 5.5v-1\"/>\n",
+      line + "M5.5 6.5v-1\"/>\n"};
   // clang-format on
-  std::string maze = start + "<title>A maze of 7 x 7 cells</title>\n" + background;
-  std::string answer =
-      start + "<title>A maze of 7 x 7 cells, with its route</title>\n" + background;
+  std::string maze = start + "<title>A maze of 7 x 7 cells</title>\n" + page;
+  std::string answer = start + "<title>A maze of 7 x 7 cells, with its route</title>\n" + page;
   for (int y = 0; y < 7; ++y) {
     maze += walls[y];
     answer += walls[y] + route[y];
@@ -152,35 +161,67 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
   answer += "</svg>\n";
 
   TempDir dir;
-  setPicturesWritten(true);
+  OutputOptions options;
+  options.pictures = true;
   GridPair grids(7, 7);
   drawSmallMaze(grids);
   const std::string console =
-      captureConsole([&] { renderMaze(grids.maze, grids.answer, ConsoleEncoding::Utf8); });
-  setPicturesWritten(false);
+      captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
   EXPECT_EQ(readFile("Maze.svg"), maze);
   EXPECT_EQ(readFile("Ans.svg"), answer);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
   EXPECT_EQ(console, smallAnswerUtf8);
+
+  // Letter paper's printable 195.9 x 259.4 mm, and the same maze in it.
+  options.paper = Paper::Letter;
+  captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
+  const std::string letter = readFile("Ans.svg");
+  EXPECT_NE(letter.find("width=\"195.9mm\" height=\"259.4mm\" viewBox=\"-2.000 -3.783 11.000 "
+                        "14.566\""),
+            std::string::npos)
+      << letter.substr(0, 200);
+  EXPECT_NE(letter.find("<style>@page{size:letter portrait;margin:10mm}</style>"),
+            std::string::npos);
+  EXPECT_EQ(letter.substr(letter.find("<path stroke")), answer.substr(answer.find("<path stroke")));
 }
 
 TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
-  // Lines of single walls between open cells, the most runs a line can have, and the route.
-  for (const std::int32_t width : {7, 1001}) {
-    TempDir dir;
-    setPicturesWritten(true);
-    GridPair grids(width, 9);
-    for (std::int32_t x = 0; x < width; ++x) {
-      for (std::int32_t y = 0; y < 9; ++y) {
-        grids.maze[x][y] = (x + y) % 2 == 0 ? Wall : Passage;
-        grids.answer[x][y] = (x + y) % 4 == 1 ? OnPath : 0;
+  struct Case {
+    const char* name;
+    bool (*open)(std::int32_t x, std::int32_t y);
+    bool (*route)(std::int32_t x, std::int32_t y);
+    bool nearTheBound;  // Whether the picture takes half its bound or more, once wide.
+  };
+  const Case cases[] = {
+      // Single walls between open cells, the most runs a line can have, the route along lines.
+      {"checks", [](std::int32_t x, std::int32_t y) { return (x + y) % 2 == 1; },
+       [](std::int32_t x, std::int32_t y) { return (x + y) % 4 == 1; }, false},
+      // Every odd column open and on the route: a way up from every other cell.
+      {"columns", [](std::int32_t x, std::int32_t) { return x % 2 == 1; },
+       [](std::int32_t x, std::int32_t) { return x % 2 == 1; }, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::int32_t width : {7, 1001}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+      TempDir dir;
+      OutputOptions options;
+      options.pictures = true;
+      GridPair grids(width, 9);
+      for (std::int32_t x = 0; x < width; ++x) {
+        for (std::int32_t y = 0; y < 9; ++y) {
+          grids.maze[x][y] = c.open(x, y) ? Passage : Wall;
+          grids.answer[x][y] = c.route(x, y) ? OnPath : 0;
+        }
+      }
+      captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
+      EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, 9, false));
+      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, 9, true));
+      if (c.nearTheBound && width > 7) {
+        EXPECT_GT(readFile("Ans.svg").size() * 2, pictureBytesAtMost(width, 9, true))
+            << "a bound far above the most a picture takes refuses sizes that fit";
       }
     }
-    captureConsole([&] { renderMaze(grids.maze, grids.answer, ConsoleEncoding::Utf8); });
-    setPicturesWritten(false);
-    EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, 9, false));
-    EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, 9, true));
   }
 }
 
@@ -207,14 +248,20 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     std::int32_t width;
     std::int32_t height;
     ConsoleEncoding encoding;
+    bool utf8Files = false;
+    bool view = true;
   };
   // Heights that do not fill the last band, widths that do not fill the last block of
-  // columns, and a line longer than one output buffer.
+  // columns, and a line longer than one output buffer; UTF-8 files with the view and without.
   for (const Case c :
        {Case{7, 1001, ConsoleEncoding::ShiftJis}, Case{1025, 131, ConsoleEncoding::Utf8},
-        Case{1025, 131, ConsoleEncoding::ShiftJis}, Case{1048579, 7, ConsoleEncoding::Utf8}}) {
+        Case{1025, 131, ConsoleEncoding::ShiftJis}, Case{1048579, 7, ConsoleEncoding::Utf8},
+        Case{1025, 131, ConsoleEncoding::ShiftJis, true},
+        Case{1048579, 7, ConsoleEncoding::Utf8, true, false},
+        Case{9, 71, ConsoleEncoding::Utf8, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.utf8Files ? " UTF-8 files" : "") + (c.view ? "" : " quiet"));
     TempDir dir;
-    setConsoleEncoding(c.encoding);
     GridPair grids(c.width, c.height);
     generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
     solveMaze(grids.maze, grids.answer);
@@ -225,14 +272,42 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
         grids.answer[x][y] = static_cast<std::uint8_t>((x + y) % 3);
       }
     }
-    const std::string console = captureConsole([&] { renderMaze(grids.maze, grids.answer); });
-    const std::string answer = plainText(grids, true, fileGlyphs);
-    EXPECT_TRUE(readFile("Maze.txt") == plainText(grids, false, fileGlyphs)) << c.width;
-    EXPECT_TRUE(readFile("Ans.txt") == answer) << c.width;
-    EXPECT_TRUE(console ==
-                (c.encoding == ConsoleEncoding::Utf8 ? plainText(grids, true, utf8Glyphs) : answer))
-        << c.width;
+    OutputOptions options;
+    options.utf8Files = c.utf8Files;
+    options.view = c.view;
+    const std::string console =
+        captureConsole([&] { renderMaze(grids.maze, grids.answer, options, c.encoding); });
+    const Glyphs& files = c.utf8Files ? utf8Glyphs : fileGlyphs;
+    EXPECT_TRUE(readFile("Maze.txt") == plainText(grids, false, files));
+    EXPECT_TRUE(readFile("Ans.txt") == plainText(grids, true, files));
+    const Glyphs& view = c.encoding == ConsoleEncoding::Utf8 ? utf8Glyphs : fileGlyphs;
+    EXPECT_TRUE(console == (c.view ? plainText(grids, true, view) : ""));
   }
+}
+
+TEST(RenderMaze, FilesGoIntoTheFolderAsked) {
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("sheet"));
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  OutputOptions options;
+  options.folder = "sheet";
+  options.pictures = true;
+  EXPECT_EQ(captureConsole([&] {
+              EXPECT_EQ(renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
+                        RenderResult::Written);
+            }),
+            smallAnswerUtf8);
+  EXPECT_EQ(readFile("sheet/Maze.txt"), smallMazeFile);
+  EXPECT_EQ(readFile("sheet/Ans.txt"), smallAnswerFile);
+  EXPECT_NE(readFile("sheet/Ans.svg").find("</svg>"), std::string::npos);
+  EXPECT_EQ(readFile("Maze.txt"), "<missing>");
+  options.folder = "missing";
+  EXPECT_EQ(captureConsole([&] {
+              EXPECT_EQ(renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
+                        RenderResult::NotOpened);
+            }),
+            withPlatformLineEnds("Can not Open \n"));
 }
 
 }  // namespace

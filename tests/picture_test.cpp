@@ -1,14 +1,16 @@
 // The pictures of `maze --svg`, drawn by a real browser: Chromium, headless, takes a screenshot
-// of a page that shows each picture at eight pixels a cell, and every cell's centre must be as
-// the maze has it.
+// of a page that shows each picture, and prints it to PDF as a user would; every cell's centre
+// must be as the maze has it, the arrows at the openings, on one page of the paper asked for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,66 +22,101 @@
 
 namespace {
 
-constexpr int pixelsPerCell = 8;
+// Returns the program of the name found on PATH, or "" for none.
+std::string onPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
 
 // Returns the browser to draw with: MAZE_CHROMIUM, or chromium found on PATH; "" for none.
 std::string chromium() {
   if (const char* set = std::getenv("MAZE_CHROMIUM")) {
     return set;
   }
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    for (const char* name : {"chromium", "chromium-browser"}) {
-      std::string candidate = folder + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) {
-        return candidate;
-      }
-    }
-  }
-  return "";
+  const std::string found = onPath("chromium");
+  return found.empty() ? onPath("chromium-browser") : found;
 }
 
-// Takes a picture in the current folder and its size in cells; returns the browser's
-// screenshot of a page showing it at pixelsPerCell a cell, from the page's top left corner. The
-// window is larger, since a headless window shows less of the page than its size when small.
-Image screenshot(const std::string& browser, const std::string& picture, int width, int height) {
-  const int pixelsWide = width * pixelsPerCell;
-  const int pixelsHigh = height * pixelsPerCell;
-  const int windowWide = std::max(pixelsWide, 800);
-  const int windowHigh = std::max(pixelsHigh, 600);
-  writeFile("page.html",
-            "<!DOCTYPE html><html><body style=\"margin:0;background:#808080\">"
-            "<img src=\"" +
-                picture + "\" width=\"" + std::to_string(pixelsWide) + "\" height=\"" +
-                std::to_string(pixelsHigh) + "\" style=\"display:block\"></body></html>\n");
-  const std::string folder = std::filesystem::current_path().string();
-  std::vector<std::string> command = {
-      browser,
-      "--headless",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--hide-scrollbars",
-      "--force-device-scale-factor=1",
-      "--user-data-dir=" + folder + "/profile",
-      "--window-size=" + std::to_string(windowWide) + "," + std::to_string(windowHigh),
-      "--screenshot=" + folder + "/shot.png",
-      "file://" + folder + "/page.html"};
-  if (geteuid() == 0) {
-    command.insert(command.begin() + 1, "--no-sandbox");  // Chromium will not start as root else.
-  }
+// Takes a command line; runs it with its output thrown away. Returns its exit status.
+int runQuietly(const std::vector<std::string>& command) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
+    alarm(120);  // A browser that hangs ends.
     execute(command);
   }
-  EXPECT_EQ(exitStatusOf(child), 0) << browser;
+  return exitStatusOf(child);
+}
+
+// Takes the browser and what it is to do; runs it headless on a page in the current folder.
+// Returns its exit status.
+int runBrowser(const std::string& browser, const std::vector<std::string>& task,
+               const std::string& page) {
+  const std::string folder = std::filesystem::current_path().string();
+  std::vector<std::string> command = {browser,
+                                      "--headless",
+                                      "--disable-gpu",
+                                      "--disable-quic",
+                                      "--no-first-run",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      "--user-data-dir=" + folder + "/profile"};
+  if (geteuid() == 0) {
+    command.push_back("--no-sandbox");  // Chromium will not start as root else.
+  }
+  command.insert(command.end(), task.begin(), task.end());
+  command.push_back("file://" + folder + "/" + page);
+  return runQuietly(command);
+}
+
+// Where a picture's maze stands in what it shows: its viewBox, read from the picture.
+struct ViewBox {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+};
+
+ViewBox viewBoxOf(const std::string& picture) {
+  ViewBox box;
+  const std::size_t at = picture.find("viewBox=\"");
+  std::istringstream numbers(picture.substr(at == std::string::npos ? 0 : at + 9));
+  numbers >> box.left >> box.top >> box.width >> box.height;
+  EXPECT_GT(box.width, 0) << "no viewBox";
+  return box;
+}
+
+constexpr int pixelsPerUnit = 10;
+
+// Takes a picture in the current folder; returns the browser's screenshot of a page showing it
+// pixelsPerUnit to a unit of its viewBox, from the page's top left corner. The window is larger,
+// since a headless window shows less of the page than its size when small.
+Image screenshot(const std::string& browser, const std::string& picture, const ViewBox& box) {
+  const int wide = static_cast<int>(std::lround(box.width * pixelsPerUnit));
+  const int high = static_cast<int>(std::lround(box.height * pixelsPerUnit));
+  writeFile("page.html",
+            "<!DOCTYPE html><html><body style=\"margin:0;background:#808080\">"
+            "<img src=\"" +
+                picture + "\" style=\"display:block;width:" + std::to_string(wide) +
+                "px\"></body></html>\n");
+  EXPECT_EQ(runBrowser(browser,
+                       {"--hide-scrollbars", "--force-device-scale-factor=1",
+                        "--window-size=" + std::to_string(std::max(wide, 800)) + "," +
+                            std::to_string(std::max(high, 600) + 100),
+                        "--screenshot=" + std::filesystem::current_path().string() + "/shot.png"},
+                       "page.html"),
+            0)
+      << browser;
   return decodePng(readFile("shot.png"));
 }
 
@@ -102,6 +139,62 @@ std::vector<std::vector<int>> glyphsOf(const std::string& bytes) {
   return lines;
 }
 
+enum class Shade { Dark, Light, Red };
+
+// Takes an image and a point of it in pixels; returns whether the pixel there is of the shade.
+bool shows(const Image& image, double column, double row, Shade shade) {
+  const auto x = static_cast<std::size_t>(column);
+  const auto y = static_cast<std::size_t>(row);
+  if (column < 0 || row < 0 || x >= static_cast<std::size_t>(image.width) ||
+      y >= static_cast<std::size_t>(image.height)) {
+    return false;
+  }
+  const std::uint8_t* const pixel = &image.rgb[3 * (y * image.width + x)];
+  const int r = pixel[0];
+  const int g = pixel[1];
+  const int b = pixel[2];
+  switch (shade) {
+    case Shade::Dark:
+      return r < 64 && g < 64 && b < 64;
+    case Shade::Light:
+      return r > 192 && g > 192 && b > 192;
+    default:
+      return r > 160 && g < 96 && b < 96;
+  }
+}
+
+// Takes a drawing of a picture, where a unit's point falls in it, and the maze's cells;
+// checks every cell's centre, the arrows above the entrance and below the exit, and the white
+// margin beside the maze. Returns how many points were wrong.
+int expectPictureOf(const Image& image,
+                    const std::function<std::pair<double, double>(double, double)>& at,
+                    const std::vector<std::vector<int>>& cells, bool route) {
+  const auto height = static_cast<int>(cells.size());
+  const auto width = static_cast<int>(cells.front().size());
+  int wrong = 0;
+  const auto expect = [&](double x, double y, Shade shade, const std::string& what) {
+    const auto [column, row] = at(x, y);
+    if (!shows(image, column, row, shade) && ++wrong <= 5) {
+      ADD_FAILURE() << what << " at " << x << "," << y << " (pixel " << column << "," << row
+                    << ") is not as it should be";
+    }
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int glyph = cells[y][x];
+      expect(x + 0.5, y + 0.5,
+             glyph == 0            ? Shade::Dark
+             : glyph == 2 && route ? Shade::Red
+                                   : Shade::Light,
+             "cell");
+    }
+  }
+  expect(1.5, -0.9, Shade::Dark, "the entrance's arrow");
+  expect(width - 1.5, height + 0.7, Shade::Dark, "the exit's arrow");
+  expect(-1, height / 2.0, Shade::Light, "the margin");
+  return wrong;
+}
+
 // Runs of the program under test and of the Linux build beside it, for the Windows build's.
 MazeRun runWithPictures(const std::vector<std::string>& program, const std::string& input,
                         const std::string& folder) {
@@ -115,7 +208,7 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
   if (browser.empty()) {
     GTEST_SKIP() << "no chromium on PATH (Debian's chromium), nor MAZE_CHROMIUM";
   }
-  for (const auto& [width, height] : {std::pair{7, 7}, std::pair{21, 11}, std::pair{101, 51}}) {
+  for (const auto& [width, height] : {std::pair{7, 7}, std::pair{21, 11}, std::pair{41, 81}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     TempDir dir;
     const std::string size = std::to_string(width) + " " + std::to_string(height) + "\n";
@@ -134,29 +227,63 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
     ASSERT_EQ(cells.size(), static_cast<std::size_t>(height));
     for (const bool route : {false, true}) {
       SCOPED_TRACE(route ? "Ans.svg" : "Maze.svg");
-      const Image image = screenshot(browser, route ? "Ans.svg" : "Maze.svg", width, height);
-      ASSERT_GE(image.width, width * pixelsPerCell);
-      ASSERT_GE(image.height, height * pixelsPerCell);
-      int wrong = 0;
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          const int column = x * pixelsPerCell + pixelsPerCell / 2;
-          const int row = y * pixelsPerCell + pixelsPerCell / 2;
-          const std::size_t at = 3 * (static_cast<std::size_t>(row) * image.width + column);
-          const int r = image.rgb[at];
-          const int g = image.rgb[at + 1];
-          const int b = image.rgb[at + 2];
-          const bool dark = r < 64 && g < 64 && b < 64;
-          const bool light = r > 192 && g > 192 && b > 192;
-          const bool red = r == 0xE0 && g == 0 && b == 0;
-          const int glyph = cells[y][x];
-          const bool right = glyph == 0 ? dark : glyph == 2 && route ? red : light;
-          if (!right && ++wrong <= 5) {
-            ADD_FAILURE() << "cell " << x << "," << y << " shows " << r << "," << g << "," << b;
-          }
-        }
-      }
-      EXPECT_EQ(wrong, 0);
+      const std::string picture = route ? "Ans.svg" : "Maze.svg";
+      const ViewBox box = viewBoxOf(readFile(picture));
+      const Image image = screenshot(browser, picture, box);
+      ASSERT_GT(image.width, 0);
+      const double scale = static_cast<double>(std::lround(box.width * pixelsPerUnit)) / box.width;
+      const auto at = [&](double x, double y) {
+        return std::pair{(x - box.left) * scale, (y - box.top) * scale};
+      };
+      EXPECT_EQ(expectPictureOf(image, at, cells, route), 0);
+    }
+  }
+}
+
+TEST(Pictures, ChromiumPrintsEachOnOnePageOfThePaperAsked) {
+  const std::string browser = chromium();
+  if (browser.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian's chromium), nor MAZE_CHROMIUM";
+  }
+  if (onPath("pdftoppm").empty() || onPath("pdfinfo").empty()) {
+    GTEST_SKIP() << "no pdftoppm and pdfinfo on PATH (Debian's poppler-utils)";
+  }
+  struct Paper {
+    const char* argument;
+    const char* pageSize;  // As pdfinfo says it, in points.
+    double widthMm;
+  };
+  for (const Paper paper : {Paper{"a4", "594.96 x 841.92 pts (A4)", 210},
+                            Paper{"letter", "612 x 792 pts (letter)", 215.9}}) {
+    SCOPED_TRACE(paper.argument);
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {"--svg", "-q", "--paper", paper.argument, "--seed", "5", "21", "15"};
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans.txt"));
+    for (const bool route : {false, true}) {
+      SCOPED_TRACE(route ? "Ans.svg" : "Maze.svg");
+      const std::string picture = route ? "Ans.svg" : "Maze.svg";
+      ASSERT_EQ(
+          runBrowser(browser, {"--no-pdf-header-footer", "--print-to-pdf=printed.pdf"}, picture),
+          0);
+      ASSERT_EQ(std::system("pdfinfo printed.pdf >info.txt 2>&1"), 0);
+      const std::string info = readFile("info.txt");
+      EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+      EXPECT_NE(info.find(std::string("Page size:       ") + paper.pageSize), std::string::npos)
+          << info;
+      // The page at 100 dots an inch: the picture fills it within margins of 10 mm.
+      ASSERT_EQ(std::system("pdftoppm -r 100 -png -singlefile printed.pdf page"), 0);
+      const Image page = decodePng(readFile("page.png"));
+      ASSERT_GT(page.width, 0);
+      const ViewBox box = viewBoxOf(readFile(picture));
+      const double dotsPerMm = 100 / 25.4;
+      const double scale = (paper.widthMm - 20) / box.width * dotsPerMm;
+      const auto at = [&](double x, double y) {
+        return std::pair{10 * dotsPerMm + (x - box.left) * scale,
+                         10 * dotsPerMm + (y - box.top) * scale};
+      };
+      EXPECT_EQ(expectPictureOf(page, at, cells, route), 0);
     }
   }
 }

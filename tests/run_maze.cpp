@@ -163,6 +163,14 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
          mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)) {
       _exit(125);
     }
+    const char* const locked = surroundings.readOnlyFolder.c_str();
+    if (!surroundings.readOnlyFolder.empty() &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(locked, locked, nullptr, MS_BIND, nullptr) != 0 ||
+         mount(nullptr, locked, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)) {
+      _exit(125);
+    }
     if (surroundings.errorStreamClosed) {
       close(2);
     }

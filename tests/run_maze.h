@@ -23,6 +23,9 @@ struct Surroundings {
   bool noNullDevice = false;
   // As `2>&1 | head -c N`: the error stream's reader goes away after N bytes; 0 for never.
   std::size_t errorReaderQuitsAfter = 0;
+  // A folder made read-only for the run, bound onto itself in a mount namespace of its own; the
+  // run exits 125 where none can be made. "" for none.
+  std::string readOnlyFolder;
   bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
   std::string controlGroup;            // A folder of a control group to run in; "" for none.
   std::vector<std::string> arguments;  // After the program's name.

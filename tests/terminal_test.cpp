@@ -294,9 +294,40 @@ TEST(Terminal, ALongPassShowsHowFarItHasGotAndErasesItBeforeItsMaze) {
   const std::size_t mazeStart = bytes.find(wallGlyph);
   const std::size_t lastShown = bytes.rfind('%', mazeStart);
   ASSERT_NE(lastShown, std::string::npos) << "no progress before the maze";
+  EXPECT_LT(bytes.find("迷路を作成中"), lastShown)
+      << "the carving named in the dialogue's language";
   if (programUnderTest().size() == 1) {  // Wine draws its console with sequences of its own.
     EXPECT_LT(bytes.find("\r\x1b[K", lastShown), mazeStart) << "not erased before the maze";
   }
+}
+
+TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
+  TempDir dir;
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.started());
+  terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+  terminal.type("12001 12001");
+  const auto shown = terminal.waitFor([](const auto& l) { return contains(l, "%"); });
+  ASSERT_TRUE(contains(shown, "%")) << "no progress line";
+  terminal.interrupt();
+  terminal.exitStatus();
+  const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
+  EXPECT_FALSE(contains(lines, "%")) << lines.back();
+}
+
+TEST(Terminal, QuietShowsTheDialogueWithoutTheMaze) {
+  TempDir dir;
+  Terminal terminal(dir.path(), commandLine() + " -q");
+  ASSERT_TRUE(terminal.started());
+  terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+  terminal.type("9 7");
+  const auto lines = terminal.waitFor([](const auto& l) { return endsWith(l, repeatLines); });
+  EXPECT_EQ(lines, (std::vector<std::string>{widthPrompt + "9 7", heightPrompt + "9,7",
+                                             repeatLines[0], repeatLines[1]}));
+  EXPECT_TRUE(holdsOneMaze(readFile(dir.path() + "/Ans.txt"), 9, 7));
+  terminal.type("0");
+  terminal.type("0");
+  EXPECT_EQ(terminal.exitStatus(), 0);
 }
 
 TEST(Terminal, ADumbTerminalGetsNoEscapeSequence) {

@@ -43,4 +43,16 @@ TEST(DialogueTexts, ReadTheSameInBothEncodings) {
   }
 }
 
+TEST(DialogueTexts, NameTheProgressLinesStagesInBothEncodings) {
+  const std::pair<Stage, const char*> cases[] = {
+      {Stage::Carving, "迷路を作成中"},
+      {Stage::Route, "経路を探索中"},
+      {Stage::Files, "ファイルに書き込み中"},
+  };
+  for (const auto& [stage, expected] : cases) {
+    EXPECT_EQ(std::string(stageName(stage, ConsoleEncoding::Utf8)), expected);
+    EXPECT_EQ(fromCodePage932(stageName(stage, ConsoleEncoding::ShiftJis)), expected);
+  }
+}
+
 }  // namespace

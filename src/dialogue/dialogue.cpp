@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "dialogue/input.h"
 #include "dialogue/maze_picture.h"
@@ -17,6 +19,7 @@
 #include "platform/available_memory.h"
 #include "platform/console.h"
 #include "platform/heap.h"
+#include "platform/output_file.h"
 #include "platform/write_behind.h"
 #include "solver/solver.h"
 
@@ -47,9 +50,8 @@ void showProgress(Stage stage, std::uint64_t done, std::uint64_t total) {
       (progressLine.shown && now - progressLine.drawn < milliseconds(250)) || total == 0) {
     return;
   }
-  constexpr const char* names[] = {"carving", "route", "files"};
-  char text[32];
-  std::snprintf(text, sizeof text, "%s %3u%%", names[static_cast<int>(stage)],
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %3u%%", stageName(stage, consoleEncoding()),
                 static_cast<unsigned>(std::min<std::uint64_t>(done, total) * 100 / total));
   showProgressLine(text);
   progressLine.shown = true;
@@ -81,84 +83,92 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
-// Takes the memory cap; returns the memory check's plan for a pass at the size typed, in what
-// this process can have now: its files included where they are kept in memory, and written
-// behind where what it writes to a disk cannot wait in the page cache beside it.
-PassPlan planThisPass(std::uint64_t memoryCap) {
+// Takes the memory cap and the output options; returns the memory check's plan for a pass at
+// the size typed, in what this process can have now: its files included where they are kept in
+// memory, and written behind where what it writes to a disk cannot wait in the page cache
+// beside it.
+PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
   MemoryRoom room = availableMemory();
   room.mapped = std::min(room.mapped, memoryCap);
   room.resident = std::min(room.resident, memoryCap);
-  struct PassFile {
-    const char* name;
-    std::uint64_t bytes;  // The most a pass writes into it.
-  };
-  const PassFile files[] = {
-      {mazeFileName, textFileBytes(mazeWidth, mazeHeight)},
-      {answerFileName, textFileBytes(mazeWidth, mazeHeight)},
-      {mazePictureName, pictureBytesAtMost(mazeWidth, mazeHeight, false)},
-      {answerPictureName, pictureBytesAtMost(mazeWidth, mazeHeight, true)},
-  };
+  // The most a pass writes into each of its files.
+  const std::uint64_t text =
+      options.utf8Files ? viewBytes(mazeWidth, mazeHeight) : textFileBytes(mazeWidth, mazeHeight);
+  const std::uint64_t fileBytes[] = {text, text, pictureBytesAtMost(mazeWidth, mazeHeight, false),
+                                     pictureBytesAtMost(mazeWidth, mazeHeight, true)};
+  const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
-  for (std::size_t i = 0; i < (picturesWritten() ? 4U : 2U); ++i) {
-    const FileMemory file = fileMemory(files[i].name);
+  for (std::size_t i = 0; i < passFileCount(options); ++i) {
+    const FileMemory file = fileMemory(pathIn(options.folder, passFileNames[i]).c_str(), folder);
     if (file.inMemory) {
-      memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes(file, files[i].bytes));
+      memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes(file, fileBytes[i]));
     } else {
-      diskBytes = saturatingPlus(diskBytes, files[i].bytes);
+      diskBytes = saturatingPlus(diskBytes, fileBytes[i]);
       behindBytes += writeBehindCacheBytes;
     }
   }
-  if (startWriteBehind(stderr).fd != -1) {  // The view goes to a file too.
+  if (options.view && startWriteBehind(stderr).fd != -1) {  // The view goes to a file too.
     diskBytes = saturatingPlus(diskBytes, viewBytes(mazeWidth, mazeHeight));
     behindBytes += writeBehindCacheBytes;
   }
   return planPass(mazeWidth, mazeHeight, room, memoryBytes, diskBytes, behindBytes);
 }
 
-// Takes the input stream, the memory cap, the two grids and where to put whether the pass
-// writes behind; asks for sizes until one is acceptable and its grids could be made. Returns
-// EndOfInput, with no grids, when the input runs out first.
-SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap, MazeGrid& mazeGrid,
+// Takes the memory cap, the output options, the two grids and where to put whether the pass
+// writes behind; makes the grids for the size in mazeWidth and mazeHeight when its pass fits in
+// memory. Returns whether it did.
+bool makeGridsThatFit(std::uint64_t memoryCap, const OutputOptions& options, MazeGrid& mazeGrid,
+                      MazeGrid& answerGrid, bool& writeBehind) {
+  const PassPlan plan = planThisPass(memoryCap, options);
+  writeBehind = plan.writeBehind;
+  return plan.fits && createGrids({&mazeGrid, &answerGrid});
+}
+
+// Takes the input stream, the memory cap, the output options, the two grids and where to put
+// whether the pass writes behind; asks for sizes until one is acceptable and its grids could be
+// made. Returns EndOfInput, with no grids, when the input runs out first.
+SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap,
+                               const OutputOptions& options, MazeGrid& mazeGrid,
                                MazeGrid& answerGrid, bool& writeBehind) {
   for (;;) {
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    const PassPlan plan = planThisPass(memoryCap);
-    if (plan.fits && createGrids({&mazeGrid, &answerGrid})) {
-      writeBehind = plan.writeBehind;
+    if (makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind)) {
       return SizeResult::Accepted;
     }
     writeDialogueText(DialogueText::OutOfMemory);
   }
 }
 
-// Takes the grids of the size and whether to write behind; makes, solves and shows one maze in
-// them. Returns false when memory ran out on the way, before either file was touched.
-bool runPass(MazeGrid mazeGrid, MazeGrid answerGrid, bool writeBehind) {
+// Takes the grids of the size, the output options and whether to write behind; makes, solves
+// and shows one maze in them. Returns how its files came out, or nothing when memory ran out on
+// the way, before any file was touched.
+std::optional<RenderResult> runPass(MazeGrid mazeGrid, MazeGrid answerGrid,
+                                    const OutputOptions& options, bool writeBehind) {
   progressLine.passStart = std::chrono::steady_clock::now();
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);
     generateMaze(x, y, mazeGrid);
     solveMaze(mazeGrid, answerGrid);
-    renderMaze(mazeGrid, answerGrid, consoleEncoding(), writeBehind);
-    return true;
+    return renderMaze(mazeGrid, answerGrid, options, consoleEncoding(), writeBehind);
   } catch (const std::bad_alloc&) {
     reportProgress(Stage::Done);
-    return false;
+    return std::nullopt;
   }
 }
 
 enum class PassesEnd { Declined, OutOfMemory };
 
-// Takes the input stream, the grids of the size and whether to write behind; runs passes for as
-// long as the user asks for another. Returns why they ended.
-PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid, bool writeBehind) {
+// Takes the input stream, the grids of the size, the output options and whether to write
+// behind; runs passes for as long as the user asks for another. Returns why they ended.
+PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid,
+                    const OutputOptions& options, bool writeBehind) {
   for (;;) {
-    if (!runPass(mazeGrid, answerGrid, writeBehind)) {
+    if (!runPass(mazeGrid, answerGrid, options, writeBehind)) {
       return PassesEnd::OutOfMemory;
     }
     writeDialogueText(DialogueText::RepeatQuestion);
@@ -167,6 +177,23 @@ PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid,
     }
     clearConsole();
   }
+}
+
+// Readies the process for its passes.
+void startPasses() {
+  keepFreedMemory();
+  // Nothing of it ever reaches a pipe, a file or a dumb terminal.
+  setProgressHook(consoleIsLiveTerminal() ? showProgress : nullptr);
+}
+
+// Takes the pieces of a one-line message; writes them to the error stream, the middle one as it
+// came from the command line. Returns the exit status of a maze that could not be made.
+int cannotMake(const char* before, const std::string& argument, const char* after) {
+  writeConsole("maze: ");
+  writeConsole(before);
+  writeConsoleArgument(argument.c_str());
+  writeConsole(after);
+  return 1;
 }
 
 }  // namespace
@@ -192,10 +219,8 @@ SizeResult readMazeSize(std::istream& input) {
   }
 }
 
-int runDialogue(std::istream& input, std::uint64_t memoryCap) {
-  keepFreedMemory();
-  // Nothing of it ever reaches a pipe, a file or a dumb terminal.
-  setProgressHook(consoleIsLiveTerminal() ? showProgress : nullptr);
+int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t memoryCap) {
+  startPasses();
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -204,13 +229,13 @@ int runDialogue(std::istream& input, std::uint64_t memoryCap) {
     MazeGrid mazeGrid = nullptr;
     MazeGrid answerGrid = nullptr;
     bool writeBehind = false;
-    if (acceptSizeWithGrids(input, memoryCap, mazeGrid, answerGrid, writeBehind) ==
+    if (acceptSizeWithGrids(input, memoryCap, options, mazeGrid, answerGrid, writeBehind) ==
         SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, mazeGrid, answerGrid, writeBehind);
+    const PassesEnd end = runPasses(input, mazeGrid, answerGrid, options, writeBehind);
     releaseGrids({&mazeGrid, &answerGrid});
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
@@ -227,4 +252,29 @@ int runDialogue(std::istream& input, std::uint64_t memoryCap) {
     }
     clear = true;
   }
+}
+
+int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                std::uint64_t memoryCap) {
+  if (const char* problem = folderProblem(options.folder)) {
+    return cannotMake("cannot write files into '", options.folder.empty() ? "." : options.folder,
+                      (std::string("': ") + problem + "\n").c_str());
+  }
+  mazeWidth = width;
+  mazeHeight = height;
+  startPasses();
+  MazeGrid mazeGrid = nullptr;
+  MazeGrid answerGrid = nullptr;
+  bool writeBehind = false;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (!makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind)) {
+    return cannotMake("a maze of ", size,
+                      " cells needs more memory than this process can have now\n");
+  }
+  const std::optional<RenderResult> result = runPass(mazeGrid, answerGrid, options, writeBehind);
+  releaseGrids({&mazeGrid, &answerGrid});
+  if (!result) {
+    return cannotMake("a maze of ", size, " cells ran out of memory\n");
+  }
+  return *result == RenderResult::Written ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 #include "dialogue/arguments.h"
 #include "dialogue/dialogue.h"
-#include "dialogue/maze_text.h"
+#include "platform/command_line.h"
 #include "platform/seed.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -11,12 +11,15 @@ int main(int argc, char** argv) {
   ensureStandardStreams();
   ignoreWriteSignals();
   Options options;
-  if (const std::optional<int> status = answerArguments(argc, argv, options)) {
+  if (const std::optional<int> status =
+          answerArguments(commandLineArguments(argc, argv), options)) {
     return *status;
   }
   if (options.seed) {
     useSeedStream(*options.seed);
   }
-  setPicturesWritten(options.pictures);
-  return runDialogue(std::cin);
+  if (options.size) {
+    return makeOneMaze(options.size->width, options.size->height, options.output);
+  }
+  return runDialogue(std::cin, options.output);
 }

@@ -14,16 +14,30 @@ const char routeColour[] = "#e00000";
 
 namespace {
 
-// Each line is a path of unit-wide strokes along its middle, one for each run of cells of a
-// kind: "M x y.5" to the first run's start, "h n" along it, "m gap 0" to the next run. A run,
-// with the path's start, takes at most this many bytes.
-constexpr std::size_t runBytes = 128;
+// A page's printable part, within the margins that printers and browsers keep by default.
+struct PrintablePage {
+  const char* name;  // As CSS's @page size names it.
+  double widthMm;
+  double heightMm;
+};
+constexpr double pageMarginMm = 10;
+constexpr PrintablePage a4Page = {"A4", 210 - 2 * pageMarginMm, 297 - 2 * pageMarginMm};
+constexpr PrintablePage letterPage = {"letter", 215.9 - 2 * pageMarginMm, 279.4 - 2 * pageMarginMm};
 
-// Pixels a cell when the picture is opened: a few, and the whole picture within a screen for
-// mazes up to a few hundred cells.
-constexpr std::size_t pixelsPerCell(std::size_t longestSide) {
-  return std::clamp<std::size_t>(800 / longestSide, 1, 16);
-}
+// The cells of white left around the maze on every side, room for the arrows.
+constexpr double marginCells = 2;
+
+// The start of each line's path of walls and of its route. Each wall is a unit-wide stroke along
+// the middle of a run of walls; the route is a round-capped line through the middle of its
+// cells, a third of a cell wide.
+constexpr char wallPathStart[] = "<path stroke=\"#000\" d=\"";
+constexpr char routePathStart[] =
+    "<path stroke=\"#e00000\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+constexpr char pathEnd[] = "\"/>\n";
+
+// A piece of a path, a move and a line of a run: "m gap 0h n" or the first "M x y.5h n", at most
+// this many bytes.
+constexpr std::size_t pieceBytes = 80;
 
 // Takes where to write and text; copies the text there and returns the end.
 char* copied(char* at, const char* text) {
@@ -41,78 +55,162 @@ inline char* decimal(char* at, std::size_t number) {
   return std::to_chars(at, at + 20, number).ptr;
 }
 
-// Takes a line's cells, its y, the glyph number drawn, the path's colour, and the outputs to
-// draw in (one or two); draws the line's runs of that glyph as one path in each, or nothing when
-// it has none. Returns false when a write failed.
-bool drawRuns(const GlyphNumber* cells, std::size_t y, GlyphNumber glyph, const char* colour,
-              Output* const* outputs, std::size_t count) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  bool written = true;
-  std::size_t end = 0;  // Where the path's pen stands, after the last run.
+// The outputs one path is drawn in, one or two, whether it has started, and whether every write
+// to them went through.
+struct PathOutputs {
+  Output* const* outputs;
+  std::size_t count;
+  const char* start;
   bool started = false;
+  bool written = true;
+};
+
+// Takes a path and a piece spelled in a buffer of pieceBytes; adds the piece to every output,
+// the path's start before the first.
+void addPiece(PathOutputs& path, const char (&piece)[pieceBytes], const char* end) {
+  const auto bytes = static_cast<std::size_t>(end - piece);
+  for (std::size_t i = 0; i < path.count; ++i) {
+    Output& output = *path.outputs[i];
+    if (!path.started) {
+      path.written = put(output, path.start, std::strlen(path.start)) && path.written;
+    }
+    if (output.bytes.size() - output.used < sizeof piece) {
+      path.written = writeOut(output) && path.written;
+    }
+    // Copied whole, a fixed size the compiler copies in a few moves, into room for it.
+    std::memcpy(output.bytes.data() + output.used, piece, sizeof piece);
+    output.used += bytes;
+  }
+  path.started = true;
+}
+
+// Takes a line's cells, a cell and the line's width; returns how many cells from it on show
+// the same glyph.
+std::size_t runFrom(const GlyphNumber* cells, std::size_t x, std::size_t width) {
+  std::size_t length = 1;
+  while (x + length < width && cells[x + length] == cells[x]) {
+    ++length;
+  }
+  return length;
+}
+
+// Takes a path; ends it in every output, if it has started. Returns whether every write went
+// through.
+bool endPath(PathOutputs& path) {
+  for (std::size_t i = 0; i < path.count && path.started; ++i) {
+    path.written = put(*path.outputs[i], pathEnd, std::strlen(pathEnd)) && path.written;
+  }
+  return path.written;
+}
+
+// Takes a line's cells and its y, and the outputs to draw in (one or two); draws the line's
+// runs of walls as one path in each. Returns false when a write failed.
+bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, std::size_t count) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  PathOutputs path{outputs, count, wallPathStart};
+  std::size_t end = 0;  // Where the pen stands, after the last run.
   for (std::size_t x = 0; x < width;) {
-    if (cells[x] != glyph) {
+    if (cells[x] != 0) {
       ++x;
       continue;
     }
-    std::size_t length = 1;
-    while (x + length < width && cells[x + length] == glyph) {
-      ++length;
-    }
-    // Spelled once for all the outputs.
-    char run[runBytes];
-    char* at = run;
-    if (started) {
-      at = decimal(copied(at, "m"), x - end);
+    const std::size_t length = runFrom(cells, x, width);
+    char piece[pieceBytes];
+    char* at = piece;
+    if (path.started) {
+      at = copied(decimal(copied(at, "m"), x - end), " 0h");
     } else {
-      at = decimal(copied(copied(copied(at, "<path stroke=\""), colour), "\" d=\"M"), x);
-      at = decimal(copied(at, " "), y);
-      at = copied(at, ".5");
+      at = copied(decimal(copied(decimal(copied(at, "M"), x), " "), y), ".5h");
     }
-    at = decimal(copied(at, started ? " 0h" : "h"), length);
-    // Copied whole, a fixed size the compiler copies in a few moves, into room for it.
-    const auto spelled = static_cast<std::size_t>(at - run);
-    for (std::size_t i = 0; i < count; ++i) {
-      Output& output = *outputs[i];
-      if (output.bytes.size() - output.used < sizeof run) {
-        written = writeOut(output) && written;
-      }
-      std::memcpy(output.bytes.data() + output.used, run, sizeof run);
-      output.used += spelled;
-    }
-    started = true;
+    addPiece(path, piece, decimal(at, length));
     end = x + length;
     x = end;
   }
-  for (std::size_t i = 0; i < count && started; ++i) {
-    written = put(*outputs[i], "\"/>\n", 4) && written;
+  return endPath(path);
+}
+
+// Takes a line's cells, the line above's (or null), its y and an output; draws the route of the
+// line as one path: along each run of two or more route cells, then up from each route cell
+// below another. Every route cell has a route cell beside it or above or below it, so each is on
+// some line of the path. Returns false when a write failed.
+bool drawRoute(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Output* output) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  PathOutputs path{&output, 1, routePathStart};
+  std::size_t pen = 0;  // The x of the cell whose middle the pen stands on.
+  for (std::size_t x = 0; x < width;) {
+    if (cells[x] != 2) {
+      ++x;
+      continue;
+    }
+    const std::size_t length = runFrom(cells, x, width);
+    if (length > 1) {
+      char piece[pieceBytes];
+      char* at = piece;
+      if (path.started) {
+        at = copied(decimal(copied(at, "m"), x - pen), " 0h");
+      } else {
+        at = copied(decimal(copied(decimal(copied(at, "M"), x), ".5 "), y), ".5h");
+      }
+      addPiece(path, piece, decimal(at, length - 1));
+      pen = x + length - 1;
+    }
+    x += length;
   }
-  return written;
+  bool up = false;  // Whether the pen has gone up from a cell of this line yet.
+  for (std::size_t x = 0; x < width && above != nullptr; ++x) {
+    if (cells[x] != 2 || above[x] != 2) {
+      continue;
+    }
+    char piece[pieceBytes];
+    char* at = piece;
+    if (up) {
+      at = copied(decimal(copied(at, "m"), x - pen), " 1v-1");
+    } else {
+      at = copied(decimal(copied(decimal(copied(at, "M"), x), ".5 "), y), ".5v-1");
+    }
+    addPiece(path, piece, at);
+    up = true;
+    pen = x;
+  }
+  return endPath(path);
 }
 
 }  // namespace
 
-bool startPicture(bool route, Output& output) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  const auto height = static_cast<std::size_t>(mazeHeight);
-  const std::size_t pixels = pixelsPerCell(std::max(width, height));
-  char start[512];
-  const int bytes = std::snprintf(start, sizeof start,
-                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%zu\" "
-                                  "height=\"%zu\" viewBox=\"0 0 %zu %zu\" "
-                                  "shape-rendering=\"crispEdges\">\n"
-                                  "<title>A maze of %zu x %zu cells%s</title>\n"
-                                  "<rect width=\"%zu\" height=\"%zu\" fill=\"#fff\"/>\n",
-                                  width * pixels, height * pixels, width, height, width, height,
-                                  route ? ", with its route" : "", width, height);
+bool startPicture(bool route, Paper paper, Output& output) {
+  const auto width = static_cast<double>(mazeWidth);
+  const auto height = static_cast<double>(mazeHeight);
+  const PrintablePage& page = paper == Paper::Letter ? letterPage : a4Page;
+  // Units of a cell to the millimetre, for the maze and its margin to fill the page's width or
+  // its height; the view shows the whole page, the maze in its middle.
+  const double scale = std::min(page.widthMm / (width + 2 * marginCells),
+                                page.heightMm / (height + 2 * marginCells));
+  const double viewWidth = page.widthMm / scale;
+  const double viewHeight = page.heightMm / scale;
+  const double left = (width - viewWidth) / 2;
+  const double top = (height - viewHeight) / 2;
+  char start[1024];
+  const int bytes =
+      std::snprintf(start, sizeof start,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.1fmm\" height=\"%.1fmm\" "
+                    "viewBox=\"%.3f %.3f %.3f %.3f\" shape-rendering=\"crispEdges\">\n"
+                    "<title>A maze of %d x %d cells%s</title>\n"
+                    "<style>@page{size:%s portrait;margin:%.0fmm}</style>\n"
+                    "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fff\"/>\n"
+                    // An arrow into the entrance above it and one out of the exit below it.
+                    "<path d=\"M1.1 -1.2h.8l-.4 .8zM%d.1 %d.4h.8l-.4 .8z\"/>\n",
+                    page.widthMm, page.heightMm, left, top, viewWidth, viewHeight, mazeWidth,
+                    mazeHeight, route ? ", with its route" : "", page.name, pageMarginMm, left, top,
+                    viewWidth, viewHeight, mazeWidth - 2, mazeHeight);
   return put(output, start, static_cast<std::size_t>(bytes));
 }
 
-bool drawPictureLines(const GlyphNumber* cells, std::size_t y, Output& maze, Output& answer) {
+bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
+                      Output& maze, Output& answer) {
   Output* const both[] = {&maze, &answer};
-  const bool walls = drawRuns(cells, y, 0, "#000", both, 2);
-  return drawRuns(cells, y, 2, routeColour, both + 1, 1) && walls;
+  const bool walls = drawWalls(cells, y, both, 2);
+  return drawRoute(cells, above, y, &answer) && walls;
 }
 
 bool endPicture(Output& output) {
@@ -120,10 +218,12 @@ bool endPicture(Output& output) {
 }
 
 std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route) {
-  // A run "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n) bytes: at
-  // most three a cell. A path's start and end, with the first run's numbers, take 80 more.
-  const std::uint64_t path = 80 + 3 * static_cast<std::uint64_t>(width);
-  const std::uint64_t line = route ? 2 * path : path;
-  const auto lines = static_cast<std::uint64_t>(height);
-  return saturatingPlus(512, saturatingTimes(line, lines));
+  const auto cells = static_cast<std::uint64_t>(width);
+  // A run of walls "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n)
+  // bytes: at most three a cell. The route's runs along the line are as many and as long, and
+  // its ways up "m g 1v-1", g two or more since they stand in odd columns, take at most three
+  // and a half a cell. A path's start and end, with the first run's numbers, take 160 more.
+  const std::uint64_t walls = 160 + 3 * cells;
+  const std::uint64_t line = route ? walls + 160 + 3 * cells + (7 * cells + 1) / 2 : walls;
+  return saturatingPlus(1024, saturatingTimes(line, static_cast<std::uint64_t>(height)));
 }

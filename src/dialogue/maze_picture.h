@@ -4,11 +4,15 @@
 #include <cstdint>
 
 #include "dialogue/output_buffer.h"
+#include "dialogue/output_options.h"
 
-// The pictures that `maze --svg` writes beside the text files, Maze.svg and Ans.svg: the maze's
-// cells as squares of one unit in a viewBox of the maze's size, walls black on white, the
-// route red in Ans.svg. Each line's walls, and its route, are one path of runs, written line
-// after line as the text is.
+// The pictures that `maze --svg` writes beside the text files, Maze.svg and Ans.svg, made to be
+// printed: a page of the paper asked for, its printable part filled, the maze centred on it
+// with a margin of two cells, and arrows at the entrance and the exit. The maze's cells are
+// squares of one unit, walls black on white; in Ans.svg the route is a red line along the
+// middle of its cells, narrower than a cell, so that a black-and-white print still tells it
+// from the walls. Each line's walls, and its route, are one path each, written line after line
+// as the text is.
 
 // What a cell shows, its glyph number: 0 a wall, 1 an open cell, 2 an open cell on the route.
 using GlyphNumber = std::uint8_t;
@@ -19,13 +23,15 @@ extern const char answerPictureName[];
 // The colour of the route in Ans.svg.
 extern const char routeColour[];
 
-// Takes whether the picture shows the route and its output; starts the picture for the current
-// size. Returns false when a write failed.
-bool startPicture(bool route, Output& output);
+// Takes whether the picture shows the route, the paper and its output; starts the picture for
+// the current size. Returns false when a write failed.
+bool startPicture(bool route, Paper paper, Output& output);
 
-// Takes a line's glyph numbers, its y and both pictures' outputs; draws the line in both.
+// Takes a line's glyph numbers, those of the line above (null for the first line), its y and
+// both pictures' outputs; draws the line in both, and in Ans.svg the route's way up from it.
 // Returns false when a write failed.
-bool drawPictureLines(const GlyphNumber* cells, std::size_t y, Output& maze, Output& answer);
+bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
+                      Output& maze, Output& answer);
 
 // Takes a picture's output; ends the picture. Returns false when a write failed.
 bool endPicture(Output& output);

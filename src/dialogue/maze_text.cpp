@@ -65,6 +65,10 @@ constexpr QuadSpelling makeQuadSpelling(const char (&glyphs)[3][glyphBytes]) {
 
 constexpr QuadSpelling utf8View = makeQuadSpelling(utf8Glyphs);
 constexpr QuadSpelling shiftJisView = makeQuadSpelling(fileGlyphs);
+// Maze.txt in UTF-8 (--utf-8): the route is an open cell there.
+constexpr char utf8MazeGlyphs[3][3] = {
+    {'\xE2', '\xAC', '\x9B'}, {'\xE3', '\x80', '\x80'}, {'\xE3', '\x80', '\x80'}};
+constexpr QuadSpelling utf8Maze = makeQuadSpelling(utf8MazeGlyphs);
 
 // 64 lines read a whole cache line of each column's piece.
 constexpr std::size_t bandLines = 64;
@@ -76,16 +80,19 @@ constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 // The band table, the view's quads by band, and the buffers of the three texts, made before
 // either file is opened, so that a shortage of memory touches no file.
 struct TextBuffers {
+  OutputOptions options;
   std::vector<GlyphNumber> band;
-  std::vector<std::vector<GlyphQuad>> quads;
+  std::vector<GlyphNumber> above;             // With --svg, the line above the band.
+  std::vector<std::vector<GlyphQuad>> quads;  // With the view.
+  std::vector<GlyphQuad> lineQuads;           // Without the view but with UTF-8 files.
   std::size_t quadsPerLine = 0;
   Output files[2];     // Maze.txt and Ans.txt.
   Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
   Output view;
   const QuadSpelling* viewSpelling = nullptr;
+  // With --utf-8, the spellings of Maze.txt and Ans.txt, which are then spelled from the quads.
+  const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
 };
-
-bool picturesWanted = false;
 
 // The outputs made together in one sweep, both files or the view, and how full their buffers
 // are.
@@ -102,26 +109,37 @@ void makeBuffer(Output& output, std::size_t cellBytes) {
   output.bytes.resize(cellBytes * (chunkCells + 1) + 16);
 }
 
-// Takes the console's encoding; returns buffers for the current size. Throws std::bad_alloc
-// when there is no memory for them.
-TextBuffers makeTextBuffers(ConsoleEncoding encoding) {
+// Takes the options and the console's encoding; returns buffers for the current size. Throws
+// std::bad_alloc when there is no memory for them.
+TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   TextBuffers buffers;
+  buffers.options = options;
   buffers.band.resize(std::min(bandLines, height) * width);
   buffers.quadsPerLine = (width + 3) / 4;
-  for (std::size_t top = 0; top < height; top += bandLines) {
-    buffers.quads.emplace_back(std::min(bandLines, height - top) * buffers.quadsPerLine);
+  if (options.view) {
+    for (std::size_t top = 0; top < height; top += bandLines) {
+      buffers.quads.emplace_back(std::min(bandLines, height - top) * buffers.quadsPerLine);
+    }
+    // A Shift_JIS console shows the bytes of Ans.txt.
+    buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
+    makeBuffer(buffers.view, buffers.viewSpelling->glyphBytes);
+  } else if (options.utf8Files) {
+    buffers.lineQuads.resize(buffers.quadsPerLine);
   }
-  makeBuffer(buffers.files[0], 2);
-  makeBuffer(buffers.files[1], 2);
-  if (picturesWanted) {
+  if (options.utf8Files) {
+    buffers.fileSpellings[0] = &utf8Maze;
+    buffers.fileSpellings[1] = &utf8View;
+  }
+  const std::size_t fileCellBytes = options.utf8Files ? utf8View.glyphBytes : 2;
+  makeBuffer(buffers.files[0], fileCellBytes);
+  makeBuffer(buffers.files[1], fileCellBytes);
+  if (options.pictures) {
+    buffers.above.resize(width);
     makeBuffer(buffers.pictures[0], 2);
     makeBuffer(buffers.pictures[1], 2);
   }
-  // A Shift_JIS console shows the bytes of Ans.txt.
-  buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
-  makeBuffer(buffers.view, buffers.viewSpelling->glyphBytes);
   return buffers;
 }
 
@@ -305,7 +323,7 @@ void spellQuads(const GlyphQuad* quads, std::size_t first, std::size_t count, ch
   }
 }
 
-// A line to spell: its glyph numbers for the files, its quads for the view.
+// A line to spell: its glyph numbers for the files, its quads for the view and the UTF-8 files.
 struct Line {
   const GlyphNumber* cells;
   const GlyphQuad* quads;
@@ -315,7 +333,14 @@ struct Line {
 // for them; spells them out at the ends of the sweep's outputs.
 void spellOut(Line line, std::size_t first, std::size_t count, const TextBuffers& buffers,
               Sweep& sweep) {
-  if (sweep.count == 2) {
+  if (sweep.count == 2 && buffers.fileSpellings[0] != nullptr) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      Output& file = sweep.outputs[i];
+      spellQuads(line.quads, first, count, file.bytes.data() + file.used,
+                 *buffers.fileSpellings[i]);
+      file.used += buffers.fileSpellings[i]->glyphBytes * count;
+    }
+  } else if (sweep.count == 2) {
     Output& maze = sweep.outputs[0];
     Output& answer = sweep.outputs[1];
     spellFiles(line.cells + first, count, maze.bytes.data() + maze.used,
@@ -361,28 +386,43 @@ void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
 bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
+  const OutputOptions& options = buffers.options;
   Sweep files{buffers.files, 2};
   bool drawn = true;
-  if (picturesWanted) {
-    drawn = startPicture(false, buffers.pictures[0]);
-    drawn = startPicture(true, buffers.pictures[1]) && drawn;
+  if (options.pictures) {
+    drawn = startPicture(false, options.paper, buffers.pictures[0]);
+    drawn = startPicture(true, options.paper, buffers.pictures[1]) && drawn;
   }
   for (std::size_t top = 0; top < height; top += bandLines) {
     reportProgress(Stage::Files, top, height);
     const std::size_t lines = readBand(mazeGrid, answerGrid, top, buffers.band);
-    GlyphQuad* const quads = buffers.quads[top / bandLines].data();
     for (std::size_t line = 0; line < lines; ++line) {
       const GlyphNumber* const cells = buffers.band.data() + line * width;
-      packQuads(cells, width, quads + line * buffers.quadsPerLine);
-      spellLine({cells, nullptr}, buffers, files);
-      if (picturesWanted) {
-        drawn =
-            drawPictureLines(cells, top + line, buffers.pictures[0], buffers.pictures[1]) && drawn;
+      GlyphQuad* quads = nullptr;
+      if (options.view) {
+        quads = buffers.quads[top / bandLines].data() + line * buffers.quadsPerLine;
+      } else if (options.utf8Files) {
+        quads = buffers.lineQuads.data();
       }
+      if (quads != nullptr) {
+        packQuads(cells, width, quads);
+      }
+      spellLine({cells, quads}, buffers, files);
+      if (options.pictures) {
+        const GlyphNumber* const above = line > 0  ? cells - width
+                                         : top > 0 ? buffers.above.data()
+                                                   : nullptr;
+        drawn =
+            drawPictureLines(cells, above, top + line, buffers.pictures[0], buffers.pictures[1]) &&
+            drawn;
+      }
+    }
+    if (options.pictures) {
+      std::memcpy(buffers.above.data(), buffers.band.data() + (lines - 1) * width, width);
     }
   }
   writeOut(files);
-  if (picturesWanted) {
+  if (options.pictures) {
     for (Output& picture : buffers.pictures) {
       drawn = endPicture(picture) && drawn;
       drawn = writeOut(picture) && drawn;
@@ -407,23 +447,24 @@ void writeView(TextBuffers& buffers) {
 
 const char mazeFileName[] = "Maze.txt";
 const char answerFileName[] = "Ans.txt";
+const char* const passFileNames[4] = {mazeFileName, answerFileName, mazePictureName,
+                                      answerPictureName};
 
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  renderMaze(mazeGrid, answerGrid, consoleEncoding());
+  renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
 }
 
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding,
-                bool writeBehind) {
-  TextBuffers buffers = makeTextBuffers(encoding);
+RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
+                        ConsoleEncoding encoding, bool writeBehind) {
+  TextBuffers buffers = makeTextBuffers(options, encoding);
   // None is emptied before all are open, so that a failure keeps an earlier maze; the first
   // that cannot be opened leaves the rest unopened.
-  const char* const names[] = {mazeFileName, answerFileName, mazePictureName, answerPictureName};
   Output* const outputs[] = {&buffers.files[0], &buffers.files[1], &buffers.pictures[0],
                              &buffers.pictures[1]};
-  const std::size_t count = picturesWanted ? 4 : 2;
+  const std::size_t count = passFileCount(options);
   bool opened = true;
   for (std::size_t i = 0; i < count && opened; ++i) {
-    outputs[i]->file = openKeepingContents(names[i]);
+    outputs[i]->file = openKeepingContents(pathIn(options.folder, passFileNames[i]).c_str());
     opened = outputs[i]->file != nullptr;
   }
   for (std::size_t i = 0; i < count && opened; ++i) {
@@ -437,13 +478,15 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     }
     reportProgress(Stage::Done);
     writeConsole("Can not Open \n");
-    return;
+    return RenderResult::NotOpened;
   }
   if (writeBehind) {
     for (std::size_t i = 0; i < count; ++i) {
       outputs[i]->behind = startWriteBehind(outputs[i]->file);
     }
-    buffers.view.behind = startWriteBehind(stderr);
+    if (options.view) {
+      buffers.view.behind = startWriteBehind(stderr);
+    }
   }
   // The files are the output and the view only shows them: all are written whole and closed
   // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
@@ -453,17 +496,17 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding
     written = closeFile(outputs[i]->file) && written;
   }
   reportProgress(Stage::Done);
-  writeView(buffers);
+  if (options.view) {
+    writeView(buffers);
+  }
   if (!written) {
     // A file cut short must not pass for a whole maze.
     writeConsole("Can not Write \n");
+    return RenderResult::NotWritten;
   }
+  return RenderResult::Written;
 }
 
-void setPicturesWritten(bool written) {
-  picturesWanted = written;
-}
-
-bool picturesWritten() {
-  return picturesWanted;
+std::size_t passFileCount(const OutputOptions& options) {
+  return options.pictures ? 4 : 2;
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstddef>
+
+#include "dialogue/output_options.h"
 #include "maze/grid.h"
 #include "platform/console_encoding.h"
 
-// The two files every pass writes, in the current folder.
+// The files every pass writes, in the folder the options name: Maze.txt and Ans.txt, and with
+// --svg Maze.svg and Ans.svg.
 extern const char mazeFileName[];
 extern const char answerFileName[];
+extern const char* const passFileNames[4];
+
+// Takes the options; returns how many of passFileNames a pass writes.
+std::size_t passFileCount(const OutputOptions& options);
 
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
@@ -15,14 +23,11 @@ extern const char answerFileName[];
 // either file is touched, when there is no memory for its buffers.
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
 
-// The same, with the console's encoding given rather than asked of the system, and whether what
-// goes to files is to be written behind (see platform/write_behind.h).
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ConsoleEncoding encoding,
-                bool writeBehind = false);
+// How a pass's files came out.
+enum class RenderResult { Written, NotOpened, NotWritten };
 
-// Takes whether every pass is to write the pictures, Maze.svg and Ans.svg, beside the text files
-// (see dialogue/maze_picture.h); so it does from now on. It does not at first.
-void setPicturesWritten(bool written);
-
-// Returns whether every pass writes the pictures.
-bool picturesWritten();
+// The same, with what to write and show as the options ask, the console's encoding given
+// rather than asked of the system, and whether what goes to files is to be written behind (see
+// platform/write_behind.h). Returns how the files came out.
+RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
+                        ConsoleEncoding encoding, bool writeBehind = false);

@@ -42,11 +42,27 @@ constexpr EncodedText texts[] = {
      "メモリが不足しています。もっと小さいサイズを入力してください\n"},
 };
 
+// In the order of Stage.
+constexpr EncodedText stageNames[] = {
+    {"\x96\xC0\x98\x48\x82\xF0\x8D\xEC\x90\xAC\x92\x86", "迷路を作成中"},
+    {"\x8C\x6F\x98\x48\x82\xF0\x92\x54\x8D\xF5\x92\x86", "経路を探索中"},
+    {"\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x92\x86",
+     "ファイルに書き込み中"},
+};
+
+// Takes an entry and an encoding; returns the entry's text in that encoding.
+const char* inEncoding(const EncodedText& entry, ConsoleEncoding encoding) {
+  return encoding == ConsoleEncoding::ShiftJis ? entry.shiftJis : entry.utf8;
+}
+
 }  // namespace
 
 const char* dialogueText(DialogueText text, ConsoleEncoding encoding) {
-  const EncodedText& entry = texts[static_cast<int>(text)];
-  return encoding == ConsoleEncoding::ShiftJis ? entry.shiftJis : entry.utf8;
+  return inEncoding(texts[static_cast<int>(text)], encoding);
+}
+
+const char* stageName(Stage stage, ConsoleEncoding encoding) {
+  return inEncoding(stageNames[static_cast<int>(stage)], encoding);
 }
 
 void writeDialogueText(DialogueText text) {

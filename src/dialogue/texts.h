@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maze/progress.h"
 #include "platform/console_encoding.h"
 
 enum class DialogueText {
@@ -16,3 +17,7 @@ const char* dialogueText(DialogueText text, ConsoleEncoding encoding);
 
 // Takes a dialogue text; writes it to the console in the console's encoding.
 void writeDialogueText(DialogueText text);
+
+// Takes a stage of a pass other than Done and an encoding; returns the stage's name on the
+// progress line, in the dialogue's language, in that encoding.
+const char* stageName(Stage stage, ConsoleEncoding encoding);

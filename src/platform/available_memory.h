@@ -32,5 +32,6 @@ struct FileMemory {
   std::uint64_t heldBytes;  // What emptying the file would give back.
 };
 
-// Takes a file name in the current folder; returns what it takes of memory. Cannot fail.
-FileMemory fileMemory(const char* name);
+// Takes a file's path and the folder it is in (where it would be made); returns what it takes
+// of memory. Cannot fail.
+FileMemory fileMemory(const char* path, const char* folder = ".");

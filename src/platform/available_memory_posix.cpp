@@ -317,23 +317,23 @@ MemoryRoom availableMemory() {
   return {mapped, resident > unknown - own ? unknown : resident + own};
 }
 
-FileMemory fileMemory(const char* name) {
+FileMemory fileMemory(const char* path, const char* folder) {
 #if defined(__linux__)
   struct statfs system {};
-  // A file that does not exist yet would be made in the current folder.
-  if (statfs(name, &system) != 0 && statfs(".", &system) != 0) {
+  if (statfs(path, &system) != 0 && statfs(folder, &system) != 0) {
     return {false, 0};
   }
   if (system.f_type != TMPFS_MAGIC && system.f_type != RAMFS_MAGIC) {
     return {false, 0};
   }
   struct stat status {};
-  if (stat(name, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
     return {true, 0};  // Nothing it holds would be given back.
   }
   return {true, static_cast<std::uint64_t>(status.st_blocks) * 512U};
 #else
-  static_cast<void>(name);
+  static_cast<void>(path);
+  static_cast<void>(folder);
   return {false, 0};
 #endif
 }

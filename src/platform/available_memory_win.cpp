@@ -14,8 +14,9 @@ MemoryRoom availableMemory() {
   return {status.ullAvailVirtual, status.ullAvailPhys};
 }
 
-FileMemory fileMemory(const char* name) {
-  static_cast<void>(name);  // Windows keeps no folder in memory the way tmpfs does.
+FileMemory fileMemory(const char* path, const char* folder) {
+  static_cast<void>(path);  // Windows keeps no folder in memory the way tmpfs does.
+  static_cast<void>(folder);
   return {false, 0};
 }
 

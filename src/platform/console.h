@@ -25,6 +25,11 @@ bool writeConsole(const char* text, std::size_t length);
 // of it was written.
 bool writeConsole(const char* text);
 
+// Takes text from the command line; writes it to the error stream, in the console's encoding
+// where the command line's is another (Windows, whose arguments are held in UTF-8). Returns
+// whether all of it was written.
+bool writeConsoleArgument(const char* text);
+
 // The platform's own way of asking a program for its usage, beside --help and -h: "/?" on
 // Windows, "" (none) elsewhere.
 extern const char platformHelpSwitch[];

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,44 @@
 #include "platform/console.h"
 
 const char platformHelpSwitch[] = "";
+
+namespace {
+
+constexpr char eraseLine[] = "\r\x1b[K";
+
+// Whether a progress line stands on the terminal, for an interruption to erase.
+volatile std::sig_atomic_t progressShown = 0;
+
+// Takes SIGINT; erases the progress line, if one stands, and ends the program as the signal
+// would have.
+extern "C" void eraseAndEnd(int signal) {
+  if (progressShown != 0) {
+    // Nothing is left to do when it fails.
+    const ssize_t written = write(STDERR_FILENO, eraseLine, sizeof eraseLine - 1);
+    static_cast<void>(written);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Makes Ctrl-C erase a progress line before it ends the program, unless the signal is ignored
+// (a background job's).
+void eraseOnInterrupt() {
+  static bool set = false;
+  if (set) {
+    return;
+  }
+  set = true;
+  struct sigaction action {};
+  if (sigaction(SIGINT, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+    action.sa_handler = eraseAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+  }
+}
+
+}  // namespace
 
 bool consoleIsLiveTerminal() {
   const char* term = std::getenv("TERM");
@@ -26,13 +65,16 @@ void showProgressLine(const char* text) {
     // Back to the line's start, the text, the rest of the line cleared, and back again.
     char line[128];
     const int length = std::snprintf(line, sizeof line, "\r%s\x1b[K\r", text);
+    eraseOnInterrupt();
+    progressShown = 1;
     writeConsole(line, static_cast<std::size_t>(length));
   }
 }
 
 void eraseProgressLine() {
   if (consoleIsLiveTerminal()) {
-    writeConsole("\r\x1b[K");
+    writeConsole(eraseLine);
+    progressShown = 0;
   }
 }
 
@@ -42,4 +84,8 @@ bool writeConsole(const char* text, std::size_t length) {
 
 bool writeConsole(const char* text) {
   return writeConsole(text, std::strlen(text));
+}
+
+bool writeConsoleArgument(const char* text) {
+  return writeConsole(text);  // The terminal's own encoding, as the shell passed it on.
 }

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/console_encoding.h"
 #include "platform/windows_console.h"
+#include "platform/windows_text.h"
 
 namespace {
 
@@ -106,20 +108,49 @@ namespace {
 // A progress line is never wider than this.
 constexpr int progressColumns = 40;
 
+// Whether a progress line stands in the console window, for Ctrl-C to erase.
+volatile LONG progressShown = 0;
+
+// Takes a console event; on Ctrl-C or Ctrl-Break erases the progress line, if one stands, and
+// leaves the event to the next handler, the one that ends the program.
+BOOL WINAPI eraseOnInterrupt(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && progressShown != 0) {
+    wchar_t blank[progressColumns + 3];
+    blank[0] = L'\r';
+    std::wmemset(blank + 1, L' ', progressColumns);
+    blank[progressColumns + 1] = L'\r';
+    DWORD written = 0;
+    WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), blank, progressColumns + 2, &written, nullptr);
+  }
+  return FALSE;
+}
+
+// Takes a line of the progress line's text; writes it over the line shown before.
+void writeProgressLine(const char* text) {
+  // Spaces cover what a longer line before left; no escape sequence is needed. The names are
+  // padded by bytes, which Japanese takes at least as many of as columns.
+  char line[progressColumns + 4];
+  const int length =
+      std::snprintf(line, sizeof line, "\r%-*.*s\r", progressColumns, progressColumns, text);
+  writeToConsoleWindow(line, static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 void showProgressLine(const char* text) {
   if (errorStreamIsConsole()) {
-    // Spaces cover what a longer line before left; no escape sequence is needed.
-    char line[progressColumns + 4];
-    const int length =
-        std::snprintf(line, sizeof line, "\r%-*.*s\r", progressColumns, progressColumns, text);
-    writeToConsoleWindow(line, static_cast<std::size_t>(length));
+    static const bool handled = SetConsoleCtrlHandler(eraseOnInterrupt, TRUE) != 0;
+    static_cast<void>(handled);
+    progressShown = 1;
+    writeProgressLine(text);
   }
 }
 
 void eraseProgressLine() {
-  showProgressLine("");
+  if (errorStreamIsConsole()) {
+    writeProgressLine("");
+    progressShown = 0;
+  }
 }
 
 bool writeConsole(const char* text, std::size_t length) {
@@ -129,4 +160,10 @@ bool writeConsole(const char* text, std::size_t length) {
 
 bool writeConsole(const char* text) {
   return writeConsole(text, std::strlen(text));
+}
+
+bool writeConsoleArgument(const char* text) {
+  const UINT codePage = consoleEncoding() == ConsoleEncoding::ShiftJis ? 932 : CP_UTF8;
+  const std::string encoded = narrowFromWide(wideFromUtf8(text), codePage);
+  return writeConsole(encoded.data(), encoded.size());
 }

@@ -1,12 +1,20 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
-// Takes a file name; opens the file for writing in binary mode, creating it when it is absent
-// but keeping what it holds, and holds it against other passes until it is closed: while one
-// program writes it, another cannot open it. A FIFO with no reader cannot be opened either,
-// rather than being waited for. The stream is unbuffered: each write goes to the file as it
-// is. Returns null when the file cannot be opened.
+// Takes a folder ("" for the current one) and a file name; returns the file's path in it.
+std::string pathIn(const std::string& folder, const char* name);
+
+// Takes a folder; returns, in the system's words, why no file can be made in it (it does not
+// exist, is no folder, or may not be written), or null when nothing is known against it.
+const char* folderProblem(const std::string& folder);
+
+// Takes a file's path (UTF-8 on Windows); opens the file for writing in binary mode, creating it
+// when it is absent but keeping what it holds, and holds it against other passes until it is
+// closed: while one program writes it, another cannot open it. A FIFO with no reader cannot be
+// opened either, rather than being waited for. The stream is unbuffered: each write goes to the
+// file as it is. Returns null when the file cannot be opened.
 std::FILE* openKeepingContents(const char* name);
 
 // Takes a file from openKeepingContents; empties it, so that what is written next is all it

@@ -4,8 +4,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/output_file.h"
+
+std::string pathIn(const std::string& folder, const char* name) {
+  if (folder.empty()) {
+    return name;
+  }
+  return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+const char* folderProblem(const std::string& folder) {
+  const char* const path = folder.empty() ? "." : folder.c_str();
+  struct stat status {};
+  if (stat(path, &status) != 0) {
+    return std::strerror(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return std::strerror(ENOTDIR);
+  }
+  return access(path, W_OK | X_OK) != 0 ? std::strerror(errno) : nullptr;
+}
 
 std::FILE* openKeepingContents(const char* name) {
   // Not waiting, so that a FIFO with no reader fails at once; writes wait as usual.

@@ -2,16 +2,38 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include "platform/output_file.h"
+#include "platform/windows_text.h"
+
+std::string pathIn(const std::string& folder, const char* name) {
+  if (folder.empty()) {
+    return name;
+  }
+  const char last = folder.back();
+  return last == '/' || last == '\\' || last == ':' ? folder + name : folder + '\\' + name;
+}
+
+const char* folderProblem(const std::string& folder) {
+  if (folder.empty()) {
+    return nullptr;
+  }
+  const DWORD attributes = GetFileAttributesW(wideFromUtf8(folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return "No such file or directory";
+  }
+  // Whether it may be written is the access list's to say, when a file is opened.
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? "Not a directory" : nullptr;
+}
 
 std::FILE* openKeepingContents(const char* name) {
   // Binary: the line ends are in the text already, and the runtime's translation would write
   // a byte at a time. Shared for reading only, as fopen_s shares a file it opens for writing:
   // another program that would write it meanwhile cannot open it.
   int fd = -1;
-  if (_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
-               _S_IREAD | _S_IWRITE) != 0) {
+  if (_wsopen_s(&fd, wideFromUtf8(name).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0) {
     return nullptr;
   }
   std::FILE* file = _fdopen(fd, "wb");

@@ -1,0 +1,238 @@
+// The size on the command line and the options that go with it, end to end on the built
+// program: one maze, no questions, and what the files and the console get.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "run_maze.h"
+#include "test_support.h"
+
+namespace {
+
+// Takes a text file of code page 932 glyphs; returns whether it holds one maze of the size,
+// whole.
+bool holdsMaze(const std::string& bytes, std::size_t width, std::size_t height) {
+  const std::string view = consoleViewOf(bytes);
+  return bytes.size() == height * (2 * width + programLineEnd().size()) &&
+         view.find('?') == std::string::npos && view.compare(0, 3, wallGlyph) == 0;
+}
+
+// Takes a faulty argument's error; returns it as the program writes it.
+std::string faulty(const std::string& error) {
+  return "maze: " + error + "; see 'maze --help'\n";
+}
+
+struct CommandLineCase {
+  const char* name;  // cppcheck-suppress unusedStructMember ; names the instantiated test
+  std::vector<std::string> arguments;
+  int status;
+  std::vector<Expect> err;
+  const char* folder;  // Where the files are to be; null where none is to be written.
+  int width = 0;
+  int height = 0;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) {
+    *out << argument << ' ';
+  }
+}
+
+class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, MakesOneMazeOrNamesTheFault) {
+  const CommandLineCase& c = GetParam();
+  TempDir dir;
+  for (const char* folder : {"sheet", "迷路"}) {
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+  }
+  writeFile("file", "a file, not a folder\n");
+  Surroundings surroundings;
+  surroundings.arguments = c.arguments;
+  // No input at all: nothing may be asked.
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, "");
+  const std::vector<std::string> views = expectDialogue(run.err, c.err);
+  for (const char* folder : {".", "sheet", "迷路"}) {
+    const std::string bare = readFile(std::string(folder) + "/Maze.txt");
+    const std::string answer = readFile(std::string(folder) + "/Ans.txt");
+    if (c.folder == nullptr || std::string(folder) != c.folder) {
+      EXPECT_EQ(bare, "<missing>") << folder;
+      EXPECT_EQ(answer, "<missing>") << folder;
+      continue;
+    }
+    EXPECT_TRUE(holdsMaze(answer, c.width, c.height)) << folder;
+    EXPECT_TRUE(holdsMaze(bare, c.width, c.height)) << folder;
+    if (!views.empty()) {
+      EXPECT_EQ(consoleViewOf(answer), views.front());
+    }
+  }
+}
+
+const std::string noFolder = "No such file or directory";
+
+const CommandLineCase commandLineCases[] = {
+    {"Size", {"21", "15"}, 0, {maze(21, 15)}, ".", 21, 15},
+    {"Quiet", {"-q", "21", "15"}, 0, {}, ".", 21, 15},
+    {"QuietLong", {"7", "--quiet", "7"}, 0, {}, ".", 7, 7},
+    {"Folder", {"-C", "sheet", "9", "7"}, 0, {maze(9, 7)}, "sheet", 9, 7},
+    {"FolderLong", {"--directory=sheet", "-q", "9", "7"}, 0, {}, "sheet", 9, 7},
+    {"FolderNotInAscii", {"--directory", "迷路", "-q", "7", "9"}, 0, {}, "迷路", 7, 9},
+    {"Letter", {"--paper=letter", "--svg", "-q", "7", "7"}, 0, {}, ".", 7, 7},
+    {"TooLargeForMemory",
+     {"2147483647", "2147483647"},
+     1,
+     {text("maze: a maze of 2147483647 x 2147483647 cells needs more memory than this process "
+           "can have now\n")},
+     nullptr},
+    {"MissingFolder",
+     {"-C", "missing", "7", "7"},
+     1,
+     {text("maze: cannot write files into 'missing': " + noFolder + "\n")},
+     nullptr},
+    {"FolderThatIsAFile",
+     {"-C", "file", "7", "7"},
+     1,
+     {text("maze: cannot write files into 'file': Not a directory\n")},
+     nullptr},
+    {"NoFolder", {"7", "7", "-C"}, 2, {text(faulty("'-C' needs a folder"))}, nullptr},
+    {"EmptyFolder",
+     {"--directory=", "7", "7"},
+     2,
+     {text(faulty("'--directory=' needs a folder"))},
+     nullptr},
+    {"OneNumber", {"21"}, 2, {text(faulty("the width '21' needs a height after it"))}, nullptr},
+    {"EvenWidth",
+     {"8", "9"},
+     2,
+     {text(faulty("the width must be an odd whole number of 7 or more, not '8'"))},
+     nullptr},
+    {"SmallHeight",
+     {"9", "5"},
+     2,
+     {text(faulty("the height must be an odd whole number of 7 or more, not '5'"))},
+     nullptr},
+    {"NegativeWidth",
+     {"-7", "7"},
+     2,
+     {text(faulty("the width must be an odd whole number of 7 or more, not '-7'"))},
+     nullptr},
+    {"WidthBeyondTheNumbers",
+     {"2147483649", "7"},
+     2,
+     {text(faulty("the width must be an odd whole number of 7 or more, not '2147483649'"))},
+     nullptr},
+    {"FullWidthDigits", {"７", "７"}, 2, {text(faulty("unknown argument '７'"))}, nullptr},
+    {"ThirdNumber", {"7", "7", "7"}, 2, {text(faulty("unknown argument '7'"))}, nullptr},
+    {"FullWidthSeed",
+     {"--seed", "５", "7", "7"},
+     2,
+     {text(faulty("'--seed' takes a whole number from 0 to 18446744073709551615, not '５'"))},
+     nullptr},
+    {"EmptySeed",
+     {"--seed=", "7", "7"},
+     2,
+     {text(faulty("'--seed' takes a whole number from 0 to 18446744073709551615, not ''"))},
+     nullptr},
+    {"OtherPaper",
+     {"--paper", "a5", "7", "7"},
+     2,
+     {text(faulty("'--paper' takes a4 or letter, not 'a5'"))},
+     nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, CommandLine, testing::ValuesIn(commandLineCases),
+                         [](const testing::TestParamInfo<CommandLineCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(CommandLineFolder, OneThatCannotBeWrittenIsAFaultAndKeepsWhatItHolds) {
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("locked"));
+  writeFile("locked/Maze.txt", "an earlier maze\n");
+  Surroundings surroundings;
+  surroundings.arguments = {"-C", "locked", "7", "7"};
+  std::string reason = "Permission denied";
+  if (geteuid() == 0) {
+    // Root writes in any folder its modes forbid, but in none of a read-only mount.
+    surroundings.readOnlyFolder = dir.path() + "/locked";
+    reason = "Read-only file system";
+  } else {
+    ASSERT_EQ(chmod("locked", 0555), 0);
+  }
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  if (run.status == 125) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  if (programUnderTest().size() > 1) {
+    // Windows says nothing of the folder before a file is opened, and wine's files are opened by
+    // its server, outside the mount namespace.
+    GTEST_SKIP() << "the folder's modes and mounts are the build machine's";
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "maze: cannot write files into 'locked': " + reason + "\n");
+  EXPECT_EQ(readFile("locked/Maze.txt"), "an earlier maze\n");
+  chmod("locked", 0755);
+}
+
+// Takes the arguments and the input; runs the program in a folder of its own and returns its
+// error stream, Maze.txt, Ans.txt and Ans.svg, line ends as "\n".
+std::vector<std::string> runLeaving(const std::vector<std::string>& arguments,
+                                    const std::string& input) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  const MazeRun run = runMaze(input, dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
+  return {run.err, withNewlines(readFile("Maze.txt")), withNewlines(readFile("Ans.txt")),
+          readFile("Ans.svg")};
+}
+
+TEST(CommandLine, MakesTheMazeTheDialogueMakesForTheSameSeed) {
+  const std::vector<std::string> given = runLeaving({"--seed", "11", "--svg", "21", "15"}, "");
+  const std::vector<std::string> typed = runLeaving({"--seed", "11", "--svg"}, "21 15\n0\n0\n");
+  const std::vector<std::string> views =
+      expectDialogue(typed[0], {text(widthPrompt + heightPrompt + "21,15\n"), maze(21, 15),
+                                text(repeatQuestion), text(startOverQuestion)});
+  ASSERT_EQ(views.size(), 1U);
+  EXPECT_EQ(given[0], views[0]);
+  for (std::size_t i = 1; i < given.size(); ++i) {
+    EXPECT_EQ(given[i], typed[i]) << "file " << i;
+  }
+  EXPECT_NE(given[3].find("</svg>"), std::string::npos);
+}
+
+TEST(CommandLine, Utf8FilesHoldTheViewsGlyphs) {
+  const std::vector<std::string> utf8 = runLeaving({"--utf-8", "--seed", "4", "21", "15"}, "");
+  const std::vector<std::string> shiftJis = runLeaving({"--seed", "4", "21", "15"}, "");
+  // Byte for byte the view of a UTF-8 terminal; Maze.txt the same without the route.
+  EXPECT_EQ(utf8[2], utf8[0]);
+  std::string bare = utf8[0];
+  for (std::size_t at; (at = bare.find(routeGlyph)) != std::string::npos;) {
+    bare.replace(at, routeGlyph.size(), openGlyph);
+  }
+  EXPECT_EQ(utf8[1], bare);
+  // The same maze as the Shift_JIS files hold.
+  EXPECT_EQ(utf8[2], consoleViewOf(shiftJis[2]));
+  EXPECT_EQ(utf8[1], consoleViewOf(shiftJis[1]));
+}
+
+TEST(Quiet, TheDialogueAsksAsEverButShowsNoMaze) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"-q"};
+  const MazeRun run = runMaze("9 7\n1\n0\n0\n", dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {text(widthPrompt + heightPrompt + "9,7\n"), text(repeatQuestion),
+                           text(repeatQuestion), text(startOverQuestion)});
+  EXPECT_TRUE(holdsMaze(readFile("Ans.txt"), 9, 7));
+  EXPECT_TRUE(holdsMaze(readFile("Maze.txt"), 9, 7));
+}
+
+}  // namespace
