@@ -181,8 +181,37 @@ TEST(CommandLineFolder, OneThatCannotBeWrittenIsAFaultAndKeepsWhatItHolds) {
   chmod("locked", 0755);
 }
 
+TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
+  }
+  // A megabyte: the files of 101 x 101 take 41 KB, those of 1001 x 1001 4 MB.
+  Surroundings small;
+  small.fileSystemBytes = 1 << 20;
+  TempDir dir;
+  MazeRun run = runMaze("1001 1001\n101 101\n0\n0\n", dir.path(), small);
+  if (run.status == 125) {
+    GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+  }
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {text(widthPrompt + heightPrompt + "1001,1001\n" + diskShort +
+                                widthPrompt + heightPrompt + "101,101\n"),
+                           maze(101, 101), text(repeatQuestion), text(startOverQuestion)});
+  small.arguments = {"-q", "1001", "1001"};
+  run = runMaze("", dir.path(), small);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "maze: the files of a maze of 1001 x 1001 cells need more disk space than "
+            "is free\n");
+  // 360 KB of text fit; the pictures beside them do not.
+  small.arguments = {"-q", "301", "301"};
+  EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
+  small.arguments = {"--svg", "-q", "301", "301"};
+  EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
+}
+
 // Takes the arguments and the input; runs the program in a folder of its own and returns its
-// error stream, Maze.txt, Ans.txt and Ans.svg, line ends as "\n".
+// error stream, line ends as "\n", and the bytes of Maze.txt, Ans.txt and Ans.svg.
 std::vector<std::string> runLeaving(const std::vector<std::string>& arguments,
                                     const std::string& input) {
   TempDir dir;
@@ -190,8 +219,7 @@ std::vector<std::string> runLeaving(const std::vector<std::string>& arguments,
   surroundings.arguments = arguments;
   const MazeRun run = runMaze(input, dir.path(), surroundings);
   EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
-  return {run.err, withNewlines(readFile("Maze.txt")), withNewlines(readFile("Ans.txt")),
-          readFile("Ans.svg")};
+  return {run.err, readFile("Maze.txt"), readFile("Ans.txt"), readFile("Ans.svg")};
 }
 
 TEST(CommandLine, MakesTheMazeTheDialogueMakesForTheSameSeed) {
@@ -212,15 +240,15 @@ TEST(CommandLine, Utf8FilesHoldTheViewsGlyphs) {
   const std::vector<std::string> utf8 = runLeaving({"--utf-8", "--seed", "4", "21", "15"}, "");
   const std::vector<std::string> shiftJis = runLeaving({"--seed", "4", "21", "15"}, "");
   // Byte for byte the view of a UTF-8 terminal; Maze.txt the same without the route.
-  EXPECT_EQ(utf8[2], utf8[0]);
+  EXPECT_EQ(withNewlines(utf8[2]), utf8[0]);
   std::string bare = utf8[0];
   for (std::size_t at; (at = bare.find(routeGlyph)) != std::string::npos;) {
     bare.replace(at, routeGlyph.size(), openGlyph);
   }
-  EXPECT_EQ(utf8[1], bare);
+  EXPECT_EQ(withNewlines(utf8[1]), bare);
   // The same maze as the Shift_JIS files hold.
-  EXPECT_EQ(utf8[2], consoleViewOf(shiftJis[2]));
-  EXPECT_EQ(utf8[1], consoleViewOf(shiftJis[1]));
+  EXPECT_EQ(withNewlines(utf8[2]), consoleViewOf(shiftJis[2]));
+  EXPECT_EQ(withNewlines(utf8[1]), consoleViewOf(shiftJis[1]));
 }
 
 TEST(Quiet, TheDialogueAsksAsEverButShowsNoMaze) {

@@ -13,6 +13,8 @@ inline const std::string startOverQuestion =
     "サイズから作り直す場合は1を入力してください:\n終了する場合は1以外の数字を入力してください:";
 inline const std::string outOfMemory =
     "メモリが不足しています。もっと小さいサイズを入力してください\n";
+inline const std::string diskShort =
+    "ディスクの空きが不足しています。もっと小さいサイズを入力してください\n";
 
 // The maze view's glyphs in UTF-8: wall, open cell, route.
 inline const std::string wallGlyph = "⬛";

@@ -171,6 +171,13 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
          mount(nullptr, locked, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)) {
       _exit(125);
     }
+    const std::string size = "size=" + std::to_string(surroundings.fileSystemBytes);
+    if (surroundings.fileSystemBytes != 0 &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("tmpfs", directory.c_str(), "tmpfs", 0, size.c_str()) != 0)) {
+      _exit(125);
+    }
     if (surroundings.errorStreamClosed) {
       close(2);
     }

@@ -26,6 +26,9 @@ struct Surroundings {
   // A folder made read-only for the run, bound onto itself in a mount namespace of its own; the
   // run exits 125 where none can be made. "" for none.
   std::string readOnlyFolder;
+  // A file system of this many bytes (a tmpfs) mounted on the run's folder, in a mount
+  // namespace of its own, gone with the run; the run exits 125 where none can be made. 0 for none.
+  std::uint64_t fileSystemBytes = 0;
   bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
   std::string controlGroup;            // A folder of a control group to run in; "" for none.
   std::vector<std::string> arguments;  // After the program's name.

@@ -34,6 +34,7 @@ TEST(DialogueTexts, ReadTheSameInBothEncodings) {
       {DialogueText::RepeatQuestion, &repeatQuestion},
       {DialogueText::StartOverQuestion, &startOverQuestion},
       {DialogueText::OutOfMemory, &outOfMemory},
+      {DialogueText::DiskShort, &diskShort},
   };
   for (const auto& [text, expected] : cases) {
     const std::string utf8 = dialogueText(text, ConsoleEncoding::Utf8);

@@ -1,6 +1,7 @@
 #include "dialogue/dialogue.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -83,6 +84,15 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
+// Takes the output options; returns the most bytes a pass at the size typed writes into each
+// of passFileNames.
+std::array<std::uint64_t, 4> passFileBytes(const OutputOptions& options) {
+  const std::uint64_t text =
+      options.utf8Files ? viewBytes(mazeWidth, mazeHeight) : textFileBytes(mazeWidth, mazeHeight);
+  return {text, text, pictureBytesAtMost(mazeWidth, mazeHeight, false),
+          pictureBytesAtMost(mazeWidth, mazeHeight, true)};
+}
+
 // Takes the memory cap and the output options; returns the memory check's plan for a pass at
 // the size typed, in what this process can have now: its files included where they are kept in
 // memory, and written behind where what it writes to a disk cannot wait in the page cache
@@ -91,11 +101,7 @@ PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
   MemoryRoom room = availableMemory();
   room.mapped = std::min(room.mapped, memoryCap);
   room.resident = std::min(room.resident, memoryCap);
-  // The most a pass writes into each of its files.
-  const std::uint64_t text =
-      options.utf8Files ? viewBytes(mazeWidth, mazeHeight) : textFileBytes(mazeWidth, mazeHeight);
-  const std::uint64_t fileBytes[] = {text, text, pictureBytesAtMost(mazeWidth, mazeHeight, false),
-                                     pictureBytesAtMost(mazeWidth, mazeHeight, true)};
+  const std::array<std::uint64_t, 4> fileBytes = passFileBytes(options);
   const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
   std::uint64_t diskBytes = 0;
@@ -116,14 +122,40 @@ PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
   return planPass(mazeWidth, mazeHeight, room, memoryBytes, diskBytes, behindBytes);
 }
 
+// Takes the output options; returns whether the files of a pass at the size typed fit in what
+// their folder's file system has free, counting what the files they overwrite give back.
+// Filling a disk would harm every other program on the machine.
+bool filesFitOnDisk(const OutputOptions& options) {
+  const DiskRoom room = diskRoom(options.folder);
+  const std::array<std::uint64_t, 4> fileBytes = passFileBytes(options);
+  std::uint64_t need = 0;
+  std::uint64_t givenBack = 0;
+  for (std::size_t i = 0; i < passFileCount(options); ++i) {
+    const std::uint64_t blocks =
+        saturatingPlus(fileBytes[i], room.blockBytes - 1) / room.blockBytes;
+    need = saturatingPlus(need, saturatingTimes(blocks, room.blockBytes));
+    givenBack += fileDiskBytes(pathIn(options.folder, passFileNames[i]).c_str());
+  }
+  return need <= saturatingPlus(room.freeBytes, givenBack);
+}
+
+// What stands in the way of a pass at a size, if anything.
+enum class PassRoom { Enough, MemoryShort, DiskShort };
+
 // Takes the memory cap, the output options, the two grids and where to put whether the pass
 // writes behind; makes the grids for the size in mazeWidth and mazeHeight when its pass fits in
-// memory. Returns whether it did.
-bool makeGridsThatFit(std::uint64_t memoryCap, const OutputOptions& options, MazeGrid& mazeGrid,
-                      MazeGrid& answerGrid, bool& writeBehind) {
+// memory and its files on the disk. Returns whether it did, or what stood in the way.
+PassRoom makeGridsThatFit(std::uint64_t memoryCap, const OutputOptions& options, MazeGrid& mazeGrid,
+                          MazeGrid& answerGrid, bool& writeBehind) {
   const PassPlan plan = planThisPass(memoryCap, options);
   writeBehind = plan.writeBehind;
-  return plan.fits && createGrids({&mazeGrid, &answerGrid});
+  if (!plan.fits) {
+    return PassRoom::MemoryShort;
+  }
+  if (!filesFitOnDisk(options)) {
+    return PassRoom::DiskShort;
+  }
+  return createGrids({&mazeGrid, &answerGrid}) ? PassRoom::Enough : PassRoom::MemoryShort;
 }
 
 // Takes the input stream, the memory cap, the output options, the two grids and where to put
@@ -136,10 +168,12 @@ SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap,
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    if (makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind)) {
+    const PassRoom room = makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind);
+    if (room == PassRoom::Enough) {
       return SizeResult::Accepted;
     }
-    writeDialogueText(DialogueText::OutOfMemory);
+    writeDialogueText(room == PassRoom::DiskShort ? DialogueText::DiskShort
+                                                  : DialogueText::OutOfMemory);
   }
 }
 
@@ -267,9 +301,14 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
   MazeGrid answerGrid = nullptr;
   bool writeBehind = false;
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (!makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind)) {
+  const PassRoom room = makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind);
+  if (room == PassRoom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");
+  }
+  if (room == PassRoom::DiskShort) {
+    return cannotMake("the files of a maze of ", size,
+                      " cells need more disk space than is free\n");
   }
   const std::optional<RenderResult> result = runPass(mazeGrid, answerGrid, options, writeBehind);
   releaseGrids({&mazeGrid, &answerGrid});

@@ -10,6 +10,7 @@ enum class DialogueText {
   RepeatQuestion,
   StartOverQuestion,
   OutOfMemory,
+  DiskShort,
 };
 
 // Takes a dialogue text and an encoding; returns the text's bytes in that encoding.

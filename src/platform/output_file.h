@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,19 @@ std::string pathIn(const std::string& folder, const char* name);
 // Takes a folder; returns, in the system's words, why no file can be made in it (it does not
 // exist, is no folder, or may not be written), or null when nothing is known against it.
 const char* folderProblem(const std::string& folder);
+
+// What a folder's file system has room for, for the files about to be written there.
+struct DiskRoom {
+  std::uint64_t freeBytes;   // What may still be written there; UINT64_MAX when none can tell.
+  std::uint64_t blockBytes;  // The unit it gives room in: a file takes whole ones.
+};
+
+// Takes a folder ("" for the current one); returns its file system's room. Cannot fail.
+DiskRoom diskRoom(const std::string& folder);
+
+// Takes a file's path; returns the bytes of room that emptying it gives back: none when it
+// does not exist, is no regular file, or has other names that keep its data. Cannot fail.
+std::uint64_t fileDiskBytes(const char* path);
 
 // Takes a file's path (UTF-8 on Windows); opens the file for writing in binary mode, creating it
 // when it is absent but keeping what it holds, and holds it against other passes until it is

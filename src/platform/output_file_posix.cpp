@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "platform/output_file.h"
 
@@ -25,6 +27,23 @@ const char* folderProblem(const std::string& folder) {
     return std::strerror(ENOTDIR);
   }
   return access(path, W_OK | X_OK) != 0 ? std::strerror(errno) : nullptr;
+}
+
+DiskRoom diskRoom(const std::string& folder) {
+  struct statvfs system {};
+  if (statvfs(folder.empty() ? "." : folder.c_str(), &system) != 0 || system.f_frsize == 0) {
+    return {std::numeric_limits<std::uint64_t>::max(), 1};
+  }
+  // What an unprivileged writer may have: the blocks kept for root are not the user's to fill.
+  return {static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize, system.f_frsize};
+}
+
+std::uint64_t fileDiskBytes(const char* path) {
+  struct stat status {};
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(status.st_blocks) * 512U;
 }
 
 std::FILE* openKeepingContents(const char* name) {

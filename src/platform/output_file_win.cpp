@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <limits>
+
 #include "platform/output_file.h"
 #include "platform/windows_text.h"
 
@@ -25,6 +27,25 @@ const char* folderProblem(const std::string& folder) {
   }
   // Whether it may be written is the access list's to say, when a file is opened.
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? "Not a directory" : nullptr;
+}
+
+DiskRoom diskRoom(const std::string& folder) {
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExW(wideFromUtf8(folder.empty() ? "." : folder).c_str(), &available, nullptr,
+                          nullptr) == 0) {
+    return {std::numeric_limits<std::uint64_t>::max(), 1};
+  }
+  // NTFS's cluster: a pass's few files lose at most a cluster each to it.
+  return {available.QuadPart, 4096};
+}
+
+std::uint64_t fileDiskBytes(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) == 0 ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return 0;
+  }
+  return std::uint64_t{data.nFileSizeHigh} << 32U | data.nFileSizeLow;
 }
 
 std::FILE* openKeepingContents(const char* name) {
