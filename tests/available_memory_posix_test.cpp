@@ -27,16 +27,22 @@ class LoweredLimit {
     rlimit limit = saved_;
     limit.rlim_cur = soft;
     lowered_ = setrlimit(resource_, &limit) == 0;
+    rlimit now{};
+    seen_ = getrlimit(resource_, &now) == 0 && now.rlim_cur == soft;
   }
   ~LoweredLimit() { setrlimit(resource_, &saved_); }
   LoweredLimit(const LoweredLimit&) = delete;
   LoweredLimit& operator=(const LoweredLimit&) = delete;
   bool lowered() const { return lowered_; }
+  // Whether the process sees the limit it set: qemu-user takes address-space and data limits
+  // and keeps them to itself.
+  bool seen() const { return seen_; }
 
  private:
   int resource_;
   rlimit saved_{};
   bool lowered_ = false;
+  bool seen_ = false;
 };
 
 TEST(AvailableMemory, StaysUnderTheProcessLimits) {
@@ -47,6 +53,9 @@ TEST(AvailableMemory, StaysUnderTheProcessLimits) {
     const std::uint64_t limit = 3 * gib;
     LoweredLimit lowered(resource, limit);
     ASSERT_TRUE(lowered.lowered());
+    if (!lowered.seen()) {
+      GTEST_SKIP() << "an emulator keeps the limit to itself";
+    }
     const std::uint64_t available = availableMemory().mapped;
     EXPECT_LT(available, limit) << "what the process uses already is not available";
     EXPECT_GT(available, limit / 2) << "a test process uses far less than half of it";
@@ -59,6 +68,9 @@ TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
   }
   LoweredLimit lowered(RLIMIT_AS, 3 * gib);
   ASSERT_TRUE(lowered.lowered());
+  if (!lowered.seen()) {
+    GTEST_SKIP() << "an emulator keeps the limit to itself";
+  }
   const std::uint64_t before = availableMemory().mapped;
   // Blocks the heap gives out of its own mapping, and one after them that keeps it from
   // shrinking when they are freed.

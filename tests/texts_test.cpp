@@ -10,10 +10,22 @@
 
 namespace {
 
+const iconv_t noConverter = iconv_t(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own
+
+// Returns whether the system's converter reads code page 932: the C library's gconv modules,
+// which a machine emulated with only its compiler's libraries lacks.
+bool codePage932Known() {
+  const iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == noConverter) {
+    return false;
+  }
+  iconv_close(converter);
+  return true;
+}
+
 std::string fromCodePage932(const std::string& bytes) {
   iconv_t converter = iconv_open("UTF-8", "CP932");
-  const iconv_t failed = iconv_t(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own error value
-  EXPECT_NE(converter, failed) << "no CP932 converter";
+  EXPECT_NE(converter, noConverter) << "no CP932 converter";
   std::string in = bytes;
   std::string out(bytes.size() * 3, '\0');
   char* from = in.data();
@@ -27,6 +39,9 @@ std::string fromCodePage932(const std::string& bytes) {
 }
 
 TEST(DialogueTexts, ReadTheSameInBothEncodings) {
+  if (!codePage932Known()) {
+    GTEST_SKIP() << "no converter for code page 932 here (the C library's gconv modules)";
+  }
   const std::pair<DialogueText, const std::string*> cases[] = {
       {DialogueText::WidthPrompt, &widthPrompt},
       {DialogueText::HeightPrompt, &heightPrompt},
@@ -45,6 +60,9 @@ TEST(DialogueTexts, ReadTheSameInBothEncodings) {
 }
 
 TEST(DialogueTexts, NameTheProgressLinesStagesInBothEncodings) {
+  if (!codePage932Known()) {
+    GTEST_SKIP() << "no converter for code page 932 here (the C library's gconv modules)";
+  }
   const std::pair<Stage, const char*> cases[] = {
       {Stage::Carving, "迷路を作成中"},
       {Stage::Route, "経路を探索中"},

@@ -5,10 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "dialogue/maze_picture.h"
 #include "dialogue/output_buffer.h"
 #include "maze/position.h"
@@ -17,6 +13,11 @@
 #include "platform/cpu.h"
 #include "platform/output_file.h"
 #include "platform/write_behind.h"
+
+// After cpu.h, which tells whether it is wanted.
+#if defined(MAZE_SSE2)
+#include <emmintrin.h>
+#endif
 
 // The grids are stored by column and the text goes out by line, so the text is made a band of
 // lines at a time: the band's glyph numbers are read from the columns into a table of a byte a
@@ -158,7 +159,7 @@ inline GlyphNumber glyphNumber(std::uint8_t maze, std::uint8_t answer) {
   return static_cast<GlyphNumber>(open + (open & bit(answer == OnPath)));
 }
 
-#if defined(__SSE2__)
+#if defined(MAZE_SSE2)
 // The same for 16 cells at once.
 inline __m128i glyphNumbers(__m128i maze, __m128i answer) {
   const __m128i one = _mm_set1_epi8(1);
@@ -218,7 +219,7 @@ std::size_t readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
   const std::size_t lines = std::min(bandLines, static_cast<std::size_t>(mazeHeight) - top);
   GlyphNumber* band = table.data();
   std::size_t x = 0;
-#if defined(__SSE2__)
+#if defined(MAZE_SSE2)
   const std::size_t blockLines = lines / 16 * 16;
   for (; x + 16 <= width; x += 16) {
     // Each column's piece is a load from memory that nothing predicts: asked for a block
@@ -251,7 +252,7 @@ std::size_t readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
 // quad's missing cells walls.
 void packQuads(const GlyphNumber* cells, std::size_t width, GlyphQuad* quads) {
   std::size_t k = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(MAZE_LITTLE_ENDIAN_WORDS)
   // Eight cells read as one word, its bytes folded two bits apart: each half's low byte is
   // then the quad of its four cells, since no glyph number has more than two bits.
   for (; k + 8 <= width; k += 8) {
@@ -275,7 +276,7 @@ void packQuads(const GlyphNumber* cells, std::size_t width, GlyphQuad* quads) {
 // 932, without the route for Maze.txt and with it for Ans.txt.
 void spellFiles(const GlyphNumber* cells, std::size_t count, char* mazeAt, char* answerAt) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(MAZE_SSE2)
   // Each glyph's first byte is the same; the second is picked by comparisons, 16 cells at once.
   const __m128i lead = _mm_set1_epi8(fileGlyphs[0][0]);
   for (; i + 16 <= count; i += 16) {

@@ -323,7 +323,9 @@ FileMemory fileMemory(const char* path, const char* folder) {
   if (statfs(path, &system) != 0 && statfs(folder, &system) != 0) {
     return {false, 0};
   }
-  if (system.f_type != TMPFS_MAGIC && system.f_type != RAMFS_MAGIC) {
+  // The magic numbers are 32 bits, which a 32-bit machine's signed field holds as negative.
+  const auto type = static_cast<std::uint32_t>(system.f_type);
+  if (type != TMPFS_MAGIC && type != RAMFS_MAGIC) {
     return {false, 0};
   }
   struct stat status {};
