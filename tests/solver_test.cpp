@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <queue>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "maze/generator.h"
+#include "solver/carved_route.h"
 #include "test_support.h"
 
 namespace {
@@ -113,10 +115,38 @@ TEST_P(SolveGeneratedMaze, MarksTheOneRouteFromEntranceToExit) {
   }
 }
 
+TEST_P(SolveGeneratedMaze, TheCarvingsRecordsMarkWhatTheSearchMarks) {
+  const std::int32_t width = GetParam().width;
+  const std::int32_t height = GetParam().height;
+  GridPair grids(width, height);
+  GridPair carved(width, height);
+  // Start rooms anywhere, and at the entrance's and the exit's rooms, where one way up the
+  // records holds the other; passes after passes, as the shuffle's sequence carries on.
+  const std::vector<std::pair<std::int32_t, std::int32_t>> starts = {
+      {1, 1}, {width - 2, height - 2}, {width - 2, 1}, {1, height - 2}};
+  for (int pass = 0; pass < 24; ++pass) {
+    const auto [x, y] =
+        pass < 4 ? starts[pass] : std::pair{pickOddIndex(true), pickOddIndex(false)};
+    CarvedRooms rooms;
+    generateMaze(x, y, grids.maze, &rooms);
+    solveMaze(grids.maze, grids.answer);
+    // Whatever an earlier pass left there is cleared.
+    carved.answer[width / 2][height / 2] = 7;
+    markCarvedRoute(rooms, carved.answer);
+    std::size_t differing = 0;
+    for (std::int32_t cx = 0; cx < width; ++cx) {
+      differing += static_cast<std::size_t>(
+          std::memcmp(grids.answer[cx], carved.answer[cx], static_cast<std::size_t>(height)) != 0);
+    }
+    EXPECT_EQ(differing, 0U) << "columns differ, carved from " << x << "," << y;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, SolveGeneratedMaze,
                          testing::Values(SolveCase{7, 7}, SolveCase{9, 7}, SolveCase{7, 31},
-                                         SolveCase{41, 23}, SolveCase{201, 201},
-                                         SolveCase{1001, 9}),
+                                         SolveCase{41, 23}, SolveCase{201, 201}, SolveCase{1001, 9},
+                                         SolveCase{7, 1001}, SolveCase{9, 1001},
+                                         SolveCase{1001, 7}),
                          [](const testing::TestParamInfo<SolveCase>& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);

@@ -22,7 +22,7 @@
 #include "platform/heap.h"
 #include "platform/output_file.h"
 #include "platform/write_behind.h"
-#include "solver/solver.h"
+#include "solver/carved_route.h"
 
 namespace {
 
@@ -186,8 +186,13 @@ std::optional<RenderResult> runPass(MazeGrid mazeGrid, MazeGrid answerGrid,
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);
-    generateMaze(x, y, mazeGrid);
-    solveMaze(mazeGrid, answerGrid);
+    {
+      // The route is read off the carving's records of how it entered each room: in the
+      // perfect maze carved, the one way that solveMaze's search would walk.
+      CarvedRooms rooms;
+      generateMaze(x, y, mazeGrid, &rooms);
+      markCarvedRoute(rooms, answerGrid);
+    }
     return renderMaze(mazeGrid, answerGrid, options, consoleEncoding(), writeBehind);
   } catch (const std::bad_alloc&) {
     reportProgress(Stage::Done);

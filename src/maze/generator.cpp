@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "maze/position.h"
@@ -168,9 +169,10 @@ RoomNumbers roomNumbers() {
 // direction as in firstFree, set when the room beyond is open or is the border, so that a step
 // reads one byte for its four tests; above them the direction of the move that opened it,
 // from which the grid is written once the carving is done, so that the carving itself never
-// waits for the grid's memory.
+// waits for the grid's memory (see CarvedRooms).
 constexpr std::uint8_t takenWays = 0x0F;
 constexpr unsigned enteredShift = 4;
+static_assert(enteredDirection(Left << enteredShift | takenWays) == Left);
 
 constexpr std::uint8_t wayBit(Direction direction) {
   return static_cast<std::uint8_t>(1U << (direction - 1));
@@ -278,7 +280,7 @@ void shuffleDirections(DirectionList& list) {
   applyShuffle(list, drawShuffle(rand15State));
 }
 
-void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
+void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept) {
   const RoomNumbers numbers = roomNumbers();
   const std::size_t stride = numbers.stride;
   std::vector<std::uint8_t> roomBytes = closedRooms(numbers);
@@ -344,4 +346,8 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid) {
   }
   mazeGrid[1][0] = Passage;
   mazeGrid[mazeWidth - 2][height - 1] = Passage;
+  if (kept != nullptr) {
+    kept->bytes = std::move(roomBytes);
+    kept->stride = stride;
+  }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "maze/grid.h"
 
@@ -19,8 +21,25 @@ std::int32_t pickOddIndex(bool alongWidth);
 // Takes a direction list; permutes it in place by a Fisher-Yates pass drawing from rand15.
 void shuffleDirections(DirectionList& list);
 
-// Takes an odd start room inside the grid and a mazeWidth x mazeHeight grid; fills the grid
-// with a perfect maze carved from that room, entrance (1, 0) and exit (mazeWidth-2,
-// mazeHeight-1) open. Reports nothing; throws std::bad_alloc when there is no memory for its
-// stack and marks, leaving the grid as it was.
-void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid);
+// What the carving knows of the maze when it is done, by room: a byte each, numbered column after
+// column with a border of numbers all round, the room at (2c + 1, 2k + 1) numbered
+// (c + 1) * stride + k + 1. Bits 4 to 6 of a room's byte hold the direction of the move that
+// opened it, from the room it was carved from (0 for the start room), so that the way from any
+// room to the start room can be read off them.
+struct CarvedRooms {
+  std::vector<std::uint8_t> bytes;
+  std::size_t stride = 0;
+};
+
+// Takes a room's byte; returns the direction of the move that opened it, 0 for the start room.
+constexpr unsigned enteredDirection(std::uint8_t room) {
+  return room >> 4U & 7U;
+}
+
+// Takes an odd start room inside the grid, a mazeWidth x mazeHeight grid and, optionally, where
+// to keep the carving's rooms; fills the grid with a perfect maze carved from that room,
+// entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over. Reports
+// its progress only; throws std::bad_alloc when there is no memory for its stack and marks,
+// leaving the grid as it was.
+void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
+                  CarvedRooms* kept = nullptr);
