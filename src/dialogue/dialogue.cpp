@@ -147,13 +147,18 @@ enum class PassRoom { Enough, MemoryShort, DiskShort };
 // memory and its files on the disk. Returns whether it did, or what stood in the way.
 PassRoom makeGridsThatFit(std::uint64_t memoryCap, const OutputOptions& options, MazeGrid& mazeGrid,
                           MazeGrid& answerGrid, bool& writeBehind) {
-  const PassPlan plan = planThisPass(memoryCap, options);
-  writeBehind = plan.writeBehind;
-  if (!plan.fits) {
+  try {
+    // The files' paths take memory too, which may be what is short.
+    const PassPlan plan = planThisPass(memoryCap, options);
+    writeBehind = plan.writeBehind;
+    if (!plan.fits) {
+      return PassRoom::MemoryShort;
+    }
+    if (!filesFitOnDisk(options)) {
+      return PassRoom::DiskShort;
+    }
+  } catch (const std::bad_alloc&) {
     return PassRoom::MemoryShort;
-  }
-  if (!filesFitOnDisk(options)) {
-    return PassRoom::DiskShort;
   }
   return createGrids({&mazeGrid, &answerGrid}) ? PassRoom::Enough : PassRoom::MemoryShort;
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <limits>
+#include <new>
+#include <string>
 
 #include "platform/output_file.h"
 #include "platform/windows_text.h"
@@ -52,9 +54,15 @@ std::FILE* openKeepingContents(const char* name) {
   // Binary: the line ends are in the text already, and the runtime's translation would write
   // a byte at a time. Shared for reading only, as fopen_s shares a file it opens for writing:
   // another program that would write it meanwhile cannot open it.
+  std::wstring wide;
+  try {
+    wide = wideFromUtf8(name);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // As a file that cannot be opened: nothing is left open.
+  }
   int fd = -1;
-  if (_wsopen_s(&fd, wideFromUtf8(name).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0) {
+  if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
+                _S_IREAD | _S_IWRITE) != 0) {
     return nullptr;
   }
   std::FILE* file = _fdopen(fd, "wb");
