@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -141,6 +143,15 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
          "total_rss 190000000\ntotal_cache 40000000\ntotal_swap 1000000\n"
          "total_inactive_file 20000000\ntotal_active_file 10000000\n"}},
        250000000 - (190000000 + 40000000 + 1000000 - 30000000)},
+      {"v1: the kernel's memory charged to the group, beside its pages",
+       {{"proc/self/cgroup", "4:memory:/a\n"},
+        {"proc/self/mountinfo",
+         "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/a/memory.limit_in_bytes", "134217728\n"},
+        {"sys/fs/cgroup/memory/a/memory.kmem.usage_in_bytes", "60000000\n"},
+        {"sys/fs/cgroup/memory/a/memory.stat",
+         "total_rss 10000000\ntotal_cache 5000000\ntotal_inactive_file 5000000\n"}},
+       134217728 - 10000000 - 60000000},
       {"v1: the least limit above, which it cannot see",
        {{"proc/self/cgroup", "4:memory:/\n"},
         {"proc/self/mountinfo",
@@ -176,6 +187,32 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
     }
     EXPECT_EQ(controlGroupRoom(dir.path().c_str()), c.room) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StreamInMemory, OnlyARegularFileOnAFileSystemInMemory) {
+  const std::string onTmpfs = "/dev/shm/maze-stream-test-" + std::to_string(getpid());
+  std::FILE* kept = std::fopen(onTmpfs.c_str(), "w");
+  if (kept == nullptr) {
+    GTEST_SKIP() << "no /dev/shm to make a file in";
+  }
+  std::remove(onTmpfs.c_str());
+  EXPECT_TRUE(streamInMemory(kept)) << "a file on /dev/shm, a tmpfs";
+  std::fclose(kept);
+  // /dev is a tmpfs too, but a device keeps nothing.
+  std::FILE* null = std::fopen("/dev/null", "w");
+  ASSERT_NE(null, nullptr);
+  EXPECT_FALSE(streamInMemory(null));
+  std::fclose(null);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* piped = fdopen(ends[1], "w");
+  EXPECT_FALSE(streamInMemory(piped));
+  std::fclose(piped);
+  close(ends[0]);
 }
 
 }  // namespace

@@ -115,7 +115,10 @@ PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
       behindBytes += writeBehindCacheBytes;
     }
   }
-  if (options.view && startWriteBehind(stderr).fd != -1) {  // The view goes to a file too.
+  if (options.view && streamInMemory(stderr)) {  // The view goes to a file kept in memory.
+    memoryBytes =
+        saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, viewBytes(mazeWidth, mazeHeight)));
+  } else if (options.view && startWriteBehind(stderr).fd != -1) {  // To a file on a disk.
     diskBytes = saturatingPlus(diskBytes, viewBytes(mazeWidth, mazeHeight));
     behindBytes += writeBehindCacheBytes;
   }

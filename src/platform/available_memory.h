@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // The room this process has for memory, in bytes, UINT64_MAX where nothing can be told. Two
 // kinds, because the limits count different things: the address-space and data limits count
@@ -31,6 +32,10 @@ struct FileMemory {
   bool inMemory;            // The file, or the folder where it would be made, is in memory.
   std::uint64_t heldBytes;  // What emptying the file would give back.
 };
+
+// Takes an open stream; returns whether what is written to it is kept in memory: a regular file
+// on a file system in memory (tmpfs). Cannot fail.
+bool streamInMemory(std::FILE* stream);
 
 // Takes a file's path and the folder it is in (where it would be made); returns what it takes
 // of memory. Cannot fail.

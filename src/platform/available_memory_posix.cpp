@@ -185,8 +185,15 @@ std::uint64_t groupUse(Version version, const char* folder) {
     // and counts the kernel's own bookkeeping: memory.stat's sums, which the kernel's
     // documentation gives as the exact use, count what the pages are. "total_" counts the
     // group's children too, as its limit does.
-    return lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}),
-                           sumOfKeys(path, {"total_active_file", "total_inactive_file"}));
+    const std::uint64_t pages =
+        lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}),
+                        sumOfKeys(path, {"total_active_file", "total_inactive_file"}));
+    // The kernel's own memory charged to the group (its files' inodes and dentries, page
+    // tables), which counts against the limit too but not in memory.stat. Not reclaimed for a
+    // pass; a kernel without the count reads as none.
+    std::snprintf(path, sizeof path, "%s/memory.kmem.usage_in_bytes", folder);
+    const std::uint64_t kernel = numberIn(path);
+    return pages == unknown || kernel == unknown ? pages : pages + kernel;
   }
   const std::uint64_t fileCache = sumOfKeys(path, {"active_file", "inactive_file"});
   std::snprintf(path, sizeof path, "%s/memory.current", folder);
@@ -317,15 +324,37 @@ MemoryRoom availableMemory() {
   return {mapped, resident > unknown - own ? unknown : resident + own};
 }
 
+namespace {
+
+// Takes a file system's magic number; returns whether it keeps its files in memory.
+bool keptInMemory(std::uint64_t magic) {
+  // The magic numbers are 32 bits, which a 32-bit machine's signed field holds as negative.
+  const auto type = static_cast<std::uint32_t>(magic);
+  return type == TMPFS_MAGIC || type == RAMFS_MAGIC;
+}
+
+}  // namespace
+
+bool streamInMemory(std::FILE* stream) {
+#if defined(__linux__)
+  const int fd = fileno(stream);
+  struct stat status {};
+  struct statfs system {};
+  return fd != -1 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         fstatfs(fd, &system) == 0 && keptInMemory(static_cast<std::uint64_t>(system.f_type));
+#else
+  static_cast<void>(stream);
+  return false;
+#endif
+}
+
 FileMemory fileMemory(const char* path, const char* folder) {
 #if defined(__linux__)
   struct statfs system {};
   if (statfs(path, &system) != 0 && statfs(folder, &system) != 0) {
     return {false, 0};
   }
-  // The magic numbers are 32 bits, which a 32-bit machine's signed field holds as negative.
-  const auto type = static_cast<std::uint32_t>(system.f_type);
-  if (type != TMPFS_MAGIC && type != RAMFS_MAGIC) {
+  if (!keptInMemory(static_cast<std::uint64_t>(system.f_type))) {
     return {false, 0};
   }
   struct stat status {};

@@ -14,6 +14,11 @@ MemoryRoom availableMemory() {
   return {status.ullAvailVirtual, status.ullAvailPhys};
 }
 
+bool streamInMemory(std::FILE* stream) {
+  static_cast<void>(stream);  // Windows keeps no file in memory the way tmpfs does.
+  return false;
+}
+
 FileMemory fileMemory(const char* path, const char* folder) {
   static_cast<void>(path);  // Windows keeps no folder in memory the way tmpfs does.
   static_cast<void>(folder);
