@@ -185,15 +185,8 @@ std::uint64_t groupUse(Version version, const char* folder) {
     // and counts the kernel's own bookkeeping: memory.stat's sums, which the kernel's
     // documentation gives as the exact use, count what the pages are. "total_" counts the
     // group's children too, as its limit does.
-    const std::uint64_t pages =
-        lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}),
-                        sumOfKeys(path, {"total_active_file", "total_inactive_file"}));
-    // The kernel's own memory charged to the group (its files' inodes and dentries, page
-    // tables), which counts against the limit too but not in memory.stat. Not reclaimed for a
-    // pass; a kernel without the count reads as none.
-    std::snprintf(path, sizeof path, "%s/memory.kmem.usage_in_bytes", folder);
-    const std::uint64_t kernel = numberIn(path);
-    return pages == unknown || kernel == unknown ? pages : pages + kernel;
+    return lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}),
+                           sumOfKeys(path, {"total_active_file", "total_inactive_file"}));
   }
   const std::uint64_t fileCache = sumOfKeys(path, {"active_file", "inactive_file"});
   std::snprintf(path, sizeof path, "%s/memory.current", folder);
