@@ -228,11 +228,18 @@ TEST(HardPlaces, AFifoInAFilesPlaceIsWrittenWhenReadAndCannotBeOpenedWhenNot) {
   EXPECT_EQ(run.status, 0);
   expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
   EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
-  // A reader: it gets Ans.txt's text.
-  std::string read;
-  std::thread reader([&] { read = readFile(dir.path() + "/Ans.txt"); });
+  // A reader: it gets Ans.txt's text. It opens before the program does, without waiting for a
+  // writer, and reads after the program has ended: a 7 x 7 maze fits in the FIFO's buffer, so
+  // neither side ever waits for the other.
+  const int reader = open((dir.path() + "/Ans.txt").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_NE(reader, -1);
   run = runMaze("7 7\n0\n0\n", dir.path());
-  reader.join();
+  std::string read;
+  char block[4096];
+  for (ssize_t got; (got = ::read(reader, block, sizeof block)) > 0;) {
+    read.append(block, static_cast<std::size_t>(got));
+  }
+  close(reader);
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> mazes =
       expectDialogue(run.err, {askSize, text("7,7\n"), maze(7, 7), repeat, startOver});
@@ -319,9 +326,9 @@ TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
     int side;
     const char* expected;  // "maze", "refused", or "either" near the limit.
   };
-  // Three grids and the search's stack as reserved take about 3.1 bytes a cell, and the program
-  // a few megabytes more, with 128 MiB for all.
-  const Case cases[] = {{3001, "maze"}, {5801, "either"}, {6001, "either"}, {6501, "refused"}};
+  // Two grids and the carving's rooms and way as reserved take about 2.5 bytes a cell, and the
+  // program a few megabytes more, with 128 MiB for all.
+  const Case cases[] = {{3001, "maze"}, {6501, "either"}, {7001, "either"}, {7501, "refused"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
     TempDir dir;
