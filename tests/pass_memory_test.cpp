@@ -36,10 +36,10 @@ TEST(PassMemory, RefusesWhatDoesNotFit) {
   const Case cases[] = {
       {7, 7, 8U << 20U, true},
       {7, 7, 1U << 20U, false},
-      // Three grids and the route search's stack of a byte a room, 3.25 bytes a cell: 87001
-      // square fits in 23 GiB, and 89001 square does not.
-      {87001, 87001, 23 * gib, true},
-      {89001, 89001, 23 * gib, false},
+      // Two grids and the carving's byte a room and its way, 2.5 bytes a cell: 99001 square
+      // fits in 23 GiB, and 101001 square does not.
+      {99001, 99001, 23 * gib, true},
+      {101001, 101001, 23 * gib, false},
       {2147483647, 2147483647, 23 * gib, false},
       {7, 2147483647, 23 * gib, false},
   };

@@ -25,8 +25,7 @@
 // spelled out into buffers that are written out whole. Both files are made first, and closed;
 // the view is made after them, from the glyph numbers the files' sweep kept packed four to a
 // byte, so that it reads a quarter of a byte a cell rather than both grids again. They are kept
-// a band at a time, in pieces that the heap gives out of what the route search's visited grid
-// gave back.
+// a band at a time, in pieces that the heap gives out of what the carving's rooms gave back.
 
 namespace {
 

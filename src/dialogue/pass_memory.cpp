@@ -4,7 +4,6 @@
 
 #include "dialogue/saturating.h"
 #include "platform/output_file.h"
-#include "solver/solver.h"
 
 namespace {
 
@@ -33,12 +32,18 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
   const std::uint64_t columnBytes =
       sizeof(std::uint8_t*) + heapBlockBytes(static_cast<std::uint64_t>(height));
   const std::uint64_t oneGrid = saturatingTimes(static_cast<std::uint64_t>(width), columnBytes);
-  // The route search is the peak: the maze and answer grids, its visited grid and its stack.
-  // The carving's byte a room and its path, half a byte a cell in a square maze and under one
-  // in the narrowest, border rooms included, are gone by then, and the text output needs the
-  // two grids, the view's quarter of a byte a cell and its buffers only.
-  return saturatingPlus(
-      saturatingPlus(saturatingTimes(oneGrid, 3), walkStackEntries(width, height)), programBytes);
+  // The carving is the peak: the maze and answer grids, its byte a room with a border of rooms
+  // all round, and its way, a byte for a move into every room, reserved whole. The route is read
+  // off the rooms' bytes once the way is gone, and the text output needs the two grids, the
+  // view's quarter of a byte a cell and its buffers only, which the heap gives out of what the
+  // carving gave back.
+  const auto roomColumns = static_cast<std::uint64_t>((width - 1) / 2);
+  const auto roomLines = static_cast<std::uint64_t>((height - 1) / 2);
+  const std::uint64_t rooms = heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2));
+  const std::uint64_t way =
+      heapBlockBytes(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2));
+  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), saturatingPlus(rooms, way)),
+                        programBytes);
 }
 
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {

@@ -5,9 +5,8 @@
 #include "platform/available_memory.h"
 
 // Takes a size; returns the bytes one pass at that size maps at its peak, saturating at
-// UINT64_MAX: the route search's, with the two grids, its visited grid, its stack reserved for
-// a move into every room, and the program's buffers. No generated maze needs more; a search
-// that meets loops or closed rooms may, and reports a shortage like any other.
+// UINT64_MAX: the carving's, with the two grids, its byte a room and its way, and the program's
+// buffers.
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height);
 
 // Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
