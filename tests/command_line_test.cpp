@@ -1,11 +1,15 @@
 // The size on the command line and the options that go with it, end to end on the built
 // program: one maze, no questions, and what the files and the console get.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expected_texts.h"
@@ -208,6 +212,71 @@ TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
   small.arguments = {"--svg", "-q", "301", "301"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
+}
+
+// Takes what a file holds after a stopped pass, what it held before and the whole of what the
+// pass writes; returns whether it is one of what a stopped pass may leave: the old file whole,
+// nothing, or a beginning of the new one, up to all of it.
+bool leftWhole(const std::string& file, const std::string& old, const std::string& whole) {
+  return file == old || whole.compare(0, file.size(), file) == 0;
+}
+
+TEST(StoppedPass, LeavesEachFileOldWholeEmptyOrABeginningOfTheNew) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "the signals and limits are the build machine's";
+  }
+  // What the passes write, whole: 2001 x 2001 is 8 MB a file, a tenth of a second or so.
+  const std::vector<std::string> arguments = {"-q", "--seed", "2", "2001", "2001"};
+  std::string whole[2];
+  {
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = arguments;
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    whole[0] = readFile("Maze.txt");
+    whole[1] = readFile("Ans.txt");
+  }
+  const char* const names[2] = {"Maze.txt", "Ans.txt"};
+  const std::string old[2] = {"an earlier Maze.txt\n", "an earlier Ans.txt\n"};
+  const auto expectLeftWhole = [&](const std::string& how) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string file = readFile(names[i]);
+      EXPECT_TRUE(leftWhole(file, old[i], whole[i]))
+          << names[i] << ", " << how << ": " << file.size() << " bytes, not what a pass leaves";
+    }
+  };
+  // Killed at points all through the pass: before the files, while they are written, after.
+  for (int delay = 0; delay <= 150; delay += 5) {
+    TempDir dir;
+    writeFile(names[0], old[0]);
+    writeFile(names[1], old[1]);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 2);
+      std::vector<std::string> command = programUnderTest();
+      command.insert(command.end(), arguments.begin(), arguments.end());
+      execute(command);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(child, SIGKILL);
+    exitStatusOf(child);
+    expectLeftWhole("killed after " + std::to_string(delay) + " ms");
+  }
+  // A file size limit met at points all through the files.
+  for (std::uint64_t limit = 4096; limit < whole[0].size(); limit = limit * 3 + 4096) {
+    TempDir dir;
+    writeFile(names[0], old[0]);
+    writeFile(names[1], old[1]);
+    Surroundings limited;
+    limited.arguments = arguments;
+    limited.fileSizeLimit = limit;
+    const MazeRun run = runMaze("", dir.path(), limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Can not Write \n");
+    expectLeftWhole("a file size limit of " + std::to_string(limit));
+  }
 }
 
 // Takes the arguments and the input; runs the program in a folder of its own and returns its
