@@ -184,6 +184,38 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
 
 namespace {
 
+TEST(ControlGroupFileMemory, IsTheSharedMemoryChargedToTheProcesssOwnGroups) {
+  struct Case {
+    const char* what;
+    std::vector<FakeFile> files;
+    std::uint64_t bytes;
+  };
+  const std::string v1Mount = "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n";
+  const Case cases[] = {
+      {"v1: the group's own and its children's, not its parent's",
+       {{"proc/self/cgroup", "4:memory:/a/b\n"},
+        {"proc/self/mountinfo", v1Mount},
+        {"sys/fs/cgroup/memory/a/b/memory.stat", "shmem 1000\ntotal_shmem 5000\n"},
+        {"sys/fs/cgroup/memory/a/memory.stat", "total_shmem 900000\n"}},
+       5000},
+      {"v2",
+       {{"proc/self/cgroup", "0::/a\n"},
+        {"proc/self/mountinfo",
+         "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup/a/memory.stat", "anon 7\nshmem 123456\nfile 999999\n"}},
+       123456},
+      {"in no memory group", {{"proc/self/cgroup", "0::/a\n"}}, unlimited},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [path, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      writeFile(path, text);
+    }
+    EXPECT_EQ(controlGroupFileMemory(dir.path().c_str()), c.bytes) << c.what;
+  }
+}
+
 TEST(StreamInMemory, OnlyARegularFileOnAFileSystemInMemory) {
   const std::string onTmpfs = "/dev/shm/maze-stream-test-" + std::to_string(getpid());
   std::FILE* kept = std::fopen(onTmpfs.c_str(), "w");

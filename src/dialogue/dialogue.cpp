@@ -104,17 +104,23 @@ PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
   const std::array<std::uint64_t, 4> fileBytes = passFileBytes(options);
   const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
+  std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
   for (std::size_t i = 0; i < passFileCount(options); ++i) {
     const FileMemory file = fileMemory(pathIn(options.folder, passFileNames[i]).c_str(), folder);
     if (file.inMemory) {
-      memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes(file, fileBytes[i]));
+      const std::uint64_t taken = fileMemoryBytes({true, 0}, fileBytes[i]);
+      memoryBytes = saturatingPlus(memoryBytes, taken);
+      givenBack += taken - fileMemoryBytes(file, fileBytes[i]);
     } else {
       diskBytes = saturatingPlus(diskBytes, fileBytes[i]);
       behindBytes += writeBehindCacheBytes;
     }
   }
+  // No more than the control groups have charged of such files: those another group's process
+  // wrote give back to that group.
+  memoryBytes -= std::min(givenBack, controlGroupFileMemory(""));
   if (options.view && streamInMemory(stderr)) {  // The view goes to a file kept in memory.
     memoryBytes =
         saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, viewBytes(mazeWidth, mazeHeight)));

@@ -27,6 +27,12 @@ MemoryRoom availableMemory();
 // UINT64_MAX when there is no limit to be read.
 std::uint64_t controlGroupRoom(const char* root);
 
+// Takes a folder that stands for "/" ("" for the system's own); returns the bytes of files kept
+// in memory that are charged to the memory control groups this process is in (the least where
+// it is in several), or UINT64_MAX when it is in none. Emptying such files gives back to the
+// groups no more than that: the pages of files another group's process wrote stay charged there.
+std::uint64_t controlGroupFileMemory(const char* root);
+
 // What a file takes of memory, for a folder on a file system kept in memory (tmpfs).
 struct FileMemory {
   bool inMemory;            // The file, or the folder where it would be made, is in memory.

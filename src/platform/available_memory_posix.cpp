@@ -238,10 +238,14 @@ bool mountsMemory(const char* line, Version version, Mount& mount) {
   return true;
 }
 
-// Takes the folder the system's files are read under, a hierarchy's version and this process's
-// group path in it; returns the least room that the limits of the group and of every group
-// above it leave, or `unknown`.
-std::uint64_t hierarchyRoom(const char* root, Version version, const char* path) {
+// Takes the folder the system's files are read under, a hierarchy's version, this process's
+// group path in it and a function of a group's folder; calls it on the folders of the group and
+// of every group above it up to what the mount shows, which in a container is the container's
+// group (the hierarchy's own root has no limit of its own), until it returns false. Calls it on
+// none when the hierarchy is not mounted, the group lies outside what the mount shows, or its
+// folder is too long to name.
+template <typename visitor>
+void forGroupsUp(const char* root, Version version, const char* path, visitor visit) {
   char mountInfo[textBytes + 32];
   std::snprintf(mountInfo, sizeof mountInfo, "%s/proc/self/mountinfo", root);
   Mount mount;
@@ -252,23 +256,19 @@ std::uint64_t hierarchyRoom(const char* root, Version version, const char* path)
   });
   const std::size_t rootLength = std::strcmp(mount.root, "/") == 0 ? 0 : std::strlen(mount.root);
   if (!found || std::strncmp(path, mount.root, rootLength) != 0) {
-    return unknown;  // Not mounted, or the group lies outside what the mount shows.
+    return;
   }
   char folder[3 * textBytes];
   const int top = std::snprintf(folder, sizeof folder, "%s%s", root, mount.point);
   if (top < 0 || static_cast<std::size_t>(top) >= sizeof folder) {
-    return unknown;  // A folder too long to name.
+    return;
   }
   std::snprintf(folder + top, sizeof folder - static_cast<std::size_t>(top), "%s",
                 path + rootLength);
-  std::uint64_t room = unknown;
-  // From the group itself up to the mount's root, which in a container is the container's
-  // group; the hierarchy's own root has no limit of its own.
   for (auto end = static_cast<int>(std::strlen(folder));;) {
     folder[end] = '\0';
-    room = std::min(room, groupRoom(version, folder));
-    if (end <= top) {
-      return room;
+    if (!visit(static_cast<const char*>(folder)) || end <= top) {
+      return;
     }
     while (end > top && folder[end - 1] != '/') {
       --end;
@@ -279,12 +279,13 @@ std::uint64_t hierarchyRoom(const char* root, Version version, const char* path)
   }
 }
 
-}  // namespace
-
-std::uint64_t controlGroupRoom(const char* root) {
+// Takes the folder the system's files are read under and a function of a hierarchy's version
+// and this process's group path in it; calls it for each hierarchy with the memory controller
+// that the process is in.
+template <typename visitor>
+void forEachMemoryHierarchy(const char* root, visitor visit) {
   char groups[textBytes + 32];
   std::snprintf(groups, sizeof groups, "%s/proc/self/cgroup", root);
-  std::uint64_t room = unknown;
   forEachLine(groups, [&](const char* line) {
     // "0::/path" for v2; "N:memory:/path" (or a list of controllers) for v1.
     const char* first = std::strchr(line, ':');
@@ -294,18 +295,45 @@ std::uint64_t controlGroupRoom(const char* root) {
     }
     const std::size_t controllersLength = static_cast<std::size_t>(second - first - 1);
     if (controllersLength == 0) {
-      room = std::min(room, hierarchyRoom(root, Version::Two, second + 1));
+      visit(Version::Two, second + 1);
       return true;
     }
     char controllers[textBytes];
     std::snprintf(controllers, sizeof controllers, ",%.*s,", static_cast<int>(controllersLength),
                   first + 1);
     if (std::strstr(controllers, ",memory,") != nullptr) {
-      room = std::min(room, hierarchyRoom(root, Version::One, second + 1));
+      visit(Version::One, second + 1);
     }
     return true;
   });
+}
+
+}  // namespace
+
+std::uint64_t controlGroupRoom(const char* root) {
+  std::uint64_t room = unknown;
+  forEachMemoryHierarchy(root, [&](Version version, const char* path) {
+    forGroupsUp(root, version, path, [&](const char* folder) {
+      room = std::min(room, groupRoom(version, folder));
+      return true;
+    });
+  });
   return room;
+}
+
+std::uint64_t controlGroupFileMemory(const char* root) {
+  std::uint64_t least = unknown;
+  forEachMemoryHierarchy(root, [&](Version version, const char* path) {
+    forGroupsUp(root, version, path, [&](const char* folder) {
+      char stat[3 * textBytes + 32];
+      std::snprintf(stat, sizeof stat, "%s/memory.stat", folder);
+      // Shared memory, which is what files kept in memory are: the group's own and its
+      // children's.
+      least = std::min(least, sumOfKeys(stat, {version == Version::One ? "total_shmem" : "shmem"}));
+      return false;
+    });
+  });
+  return least;
 }
 
 MemoryRoom availableMemory() {

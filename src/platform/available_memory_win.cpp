@@ -29,3 +29,8 @@ std::uint64_t controlGroupRoom(const char* root) {
   static_cast<void>(root);  // Control groups are Linux's.
   return std::numeric_limits<std::uint64_t>::max();
 }
+
+std::uint64_t controlGroupFileMemory(const char* root) {
+  static_cast<void>(root);  // Control groups are Linux's.
+  return std::numeric_limits<std::uint64_t>::max();
+}
