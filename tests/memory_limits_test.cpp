@@ -3,12 +3,16 @@
 // be accepted again. The control groups are made here, which takes root; without, the tests
 // say so and skip.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,17 +43,38 @@ bool writeControl(const std::string& path, const std::string& text) {
   return static_cast<bool>(file);
 }
 
+// Takes a hierarchy's folder; removes the groups that tests made there whose process is gone, as
+// one stopped by a time limit leaves them. They are empty: their processes ended with the test.
+void removeGroupsLeftBehind(const std::string& hierarchy) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(hierarchy, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string prefix = "maze-test-";
+    if (name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const pid_t owner = std::atoi(name.c_str() + prefix.size());
+    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
+      rmdir((entry.path() / "child").c_str());
+      rmdir(entry.path().c_str());
+    }
+  }
+}
+
 // A memory control group of the test's own, with its limit on itself or on a parent made for
-// it, under the machine's version 1 or version 2 hierarchy; removed at the end.
+// it, under the machine's version 1 or version 2 hierarchy; removed at the end, or by a later
+// test when this one is stopped before its end.
 class MemoryGroup {
  public:
   MemoryGroup(std::uint64_t limit, bool onParent) {
     const std::string name = "maze-test-" + std::to_string(getpid()) + "-" + std::to_string(++made);
     std::string limitFile;
     if (std::filesystem::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes")) {
+      removeGroupsLeftBehind("/sys/fs/cgroup/memory");
       top_ = "/sys/fs/cgroup/memory/" + name;
       limitFile = "memory.limit_in_bytes";
     } else if (firstLine("/sys/fs/cgroup/cgroup.controllers").find("memory") != std::string::npos) {
+      removeGroupsLeftBehind("/sys/fs/cgroup");
       top_ = "/sys/fs/cgroup/" + name;
       limitFile = "memory.max";
       writeControl("/sys/fs/cgroup/cgroup.subtree_control", "+memory");
@@ -298,7 +323,11 @@ TEST_F(ControlGroup, FilesInAFolderKeptInMemoryAreCountedInThePass) {
     GTEST_SKIP() << group.why();
   }
   std::filesystem::create_directory("in-memory");
-  if (mount("tmpfs", "in-memory", "tmpfs", 0, "size=512m") != 0) {
+  // In a mount namespace of this test's own, which its runs of the program share, and which
+  // takes the tmpfs with it however the test ends.
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", "in-memory", "tmpfs", 0, "size=512m") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here (it takes root)";
   }
   std::filesystem::current_path("in-memory");

@@ -82,9 +82,11 @@ class Terminal {
         statusFile_(directory + "/.exit-status") {
     const Command session =
         tmux({"new-session", "-d", "-x", "100", "-y", "40",
-              // The trap keeps the shell, like a user's, alive after Ctrl-C ends the program.
+              // The trap keeps the shell, like a user's, alive after Ctrl-C ends the program,
+              // and the pane stays to be read for as long as the test lives, however it ends.
               "trap : INT; cd '" + directory + "' && " + command +
-                  "; s=$?; echo \"EXIT:$s\"; echo $s >'" + statusFile_ + "'; sleep 600"});
+                  "; s=$?; echo \"EXIT:$s\"; echo $s >'" + statusFile_ + "'; while kill -0 " +
+                  std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done"});
     started_ = session.status == 0;
     if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";
