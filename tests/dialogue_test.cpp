@@ -433,6 +433,15 @@ TEST(Arguments, AnAnswerThatCannotBeWrittenIsAFailure) {
     }
     EXPECT_EQ(exitStatusOf(child), 1);
     EXPECT_EQ(readFile("err"), "maze: write error: No space left on device\n");
+    // As `maze --help >&-`: a write error too, as GNU programs have it, not an answer to none.
+    const pid_t closed = fork();
+    if (closed == 0) {
+      dup2(open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      close(1);
+      execute({MAZE_BINARY, argument});
+    }
+    EXPECT_EQ(exitStatusOf(closed), 1);
+    EXPECT_EQ(readFile("err"), "maze: write error: Bad file descriptor\n");
   }
 }
 

@@ -88,10 +88,13 @@ std::optional<std::int32_t> sideIn(const std::string& text) {
   return static_cast<std::int32_t>(*side);
 }
 
-// Takes a text; writes it to standard output. Returns the exit status: 0, or 1 when it could not
-// all be written (a full disk, say), which is then said on the error stream.
-int answerOnStandardOutput(const char* text) {
-  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) {
+// Takes a text and whether standard output was closed; writes the text there. Returns the exit
+// status: 0, or 1 when it could not all be written (a full disk, a closed output), which is
+// then said on the error stream.
+int answerOnStandardOutput(const char* text, bool outputClosed) {
+  if (outputClosed) {
+    errno = EBADF;  // What writing to it would have said, before the null device took its place.
+  } else if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) {
     return 0;
   }
   const char* reason = std::strerror(errno);
@@ -130,7 +133,8 @@ bool looksLikeSize(const std::string& argument) {
 
 }  // namespace
 
-std::optional<int> answerArguments(const std::vector<std::string>& arguments, Options& options) {
+std::optional<int> answerArguments(const std::vector<std::string>& arguments, bool outputClosed,
+                                   Options& options) {
   bool help = false;
   bool version = false;
   std::vector<std::string> sides;
@@ -187,10 +191,10 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, Op
     return faultyArgument("the width '", sides[0], "' needs a height after it");
   }
   if (help) {
-    return answerOnStandardOutput(usage);
+    return answerOnStandardOutput(usage, outputClosed);
   }
   if (version) {
-    return answerOnStandardOutput("maze " MAZE_VERSION "\n");
+    return answerOnStandardOutput("maze " MAZE_VERSION "\n", outputClosed);
   }
   if (sides.size() == 2) {
     options.size = MazeSize{*sideIn(sides[0]), *sideIn(sides[1])};

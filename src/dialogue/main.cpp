@@ -8,11 +8,11 @@
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
-  ensureStandardStreams();
+  const bool outputClosed = ensureStandardStreams();
   ignoreWriteSignals();
   Options options;
   if (const std::optional<int> status =
-          answerArguments(commandLineArguments(argc, argv), options)) {
+          answerArguments(commandLineArguments(argc, argv), outputClosed, options)) {
     return *status;
   }
   if (options.seed) {

@@ -5,9 +5,11 @@
 
 #include "platform/standard_streams.h"
 
-void ensureStandardStreams() {
+bool ensureStandardStreams() {
+  bool outputClosed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      outputClosed = outputClosed || fd == 1;
       // open takes the lowest free descriptor, which is this one. Without a null device (an
       // empty /dev), the root folder read-only holds the place: it gives no input and takes
       // no output.
@@ -16,4 +18,5 @@ void ensureStandardStreams() {
       }
     }
   }
+  return outputClosed;
 }
