@@ -184,6 +184,37 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
 
 namespace {
 
+TEST(ControlGroupRoom, ReadsLinesUpToItsBufferAndSkipsLongerOnesWithoutOverrunningIt) {
+  // A group whose path makes /proc/self/cgroup's line as long as asked, in folders of up to 200
+  // characters each: the reader's buffer holds 1023 characters and the line's end, and a longer
+  // line is passed over whole, as unreadable.
+  const auto room = [](std::size_t lineLength) {
+    const std::string prefix = "4:memory:";
+    std::string group;
+    while (prefix.size() + group.size() < lineLength) {
+      const std::size_t left = lineLength - prefix.size() - group.size();
+      group += "/" + std::string(std::min<std::size_t>(left - 1, 200), 'g');
+    }
+    TempDir dir;
+    const std::vector<FakeFile> files = {
+        {"proc/self/cgroup", prefix + group + "\n"},
+        {"proc/self/mountinfo",
+         "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory" + group + "/memory.limit_in_bytes", "134217728\n"},
+        {"sys/fs/cgroup/memory" + group + "/memory.stat", "total_rss 1000\n"}};
+    for (const auto& [path, text] : files) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      writeFile(path, text);
+    }
+    return controlGroupRoom(dir.path().c_str());
+  };
+  EXPECT_EQ(room(600), 134217728 - 1000);
+  for (const std::size_t length : {1024, 1025, 4000}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(room(length), unlimited);
+  }
+}
+
 TEST(ControlGroupFileMemory, IsTheSharedMemoryChargedToTheProcesssOwnGroups) {
   struct Case {
     const char* what;

@@ -250,6 +250,7 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     ConsoleEncoding encoding;
     bool utf8Files = false;
     bool view = true;
+    bool pictures = false;
   };
   // Heights that do not fill the last band, widths that do not fill the last block of
   // columns, and a line longer than one output buffer; UTF-8 files with the view and without.
@@ -257,7 +258,7 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
        {Case{7, 1001, ConsoleEncoding::ShiftJis}, Case{1025, 131, ConsoleEncoding::Utf8},
         Case{1025, 131, ConsoleEncoding::ShiftJis}, Case{1048579, 7, ConsoleEncoding::Utf8},
         Case{1025, 131, ConsoleEncoding::ShiftJis, true},
-        Case{1048579, 7, ConsoleEncoding::Utf8, true, false},
+        Case{1048579, 7, ConsoleEncoding::Utf8, true, false, true},
         Case{9, 71, ConsoleEncoding::Utf8, false, false}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
                  (c.utf8Files ? " UTF-8 files" : "") + (c.view ? "" : " quiet"));
@@ -275,6 +276,7 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     OutputOptions options;
     options.utf8Files = c.utf8Files;
     options.view = c.view;
+    options.pictures = c.pictures;
     const std::string console =
         captureConsole([&] { renderMaze(grids.maze, grids.answer, options, c.encoding); });
     const Glyphs& files = c.utf8Files ? utf8Glyphs : fileGlyphs;
@@ -282,6 +284,22 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     EXPECT_TRUE(readFile("Ans.txt") == plainText(grids, true, files));
     const Glyphs& view = c.encoding == ConsoleEncoding::Utf8 ? utf8Glyphs : fileGlyphs;
     EXPECT_TRUE(console == (c.view ? plainText(grids, true, view) : ""));
+    if (c.pictures) {
+      // Each line's paths far longer than an output buffer, written out as they fill it.
+      for (const bool route : {false, true}) {
+        const std::string picture = readFile(route ? "Ans.svg" : "Maze.svg");
+        EXPECT_GT(picture.size(), std::size_t{1} << 20U);
+        EXPECT_LE(picture.size(), pictureBytesAtMost(c.width, c.height, route));
+        EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
+        std::size_t paths = 0;
+        for (std::size_t at = 0; (at = picture.find("<path stroke", at)) != std::string::npos;
+             ++at) {
+          ++paths;
+        }
+        // The top line's route, the entrance alone, is drawn from the line below.
+        EXPECT_EQ(paths, static_cast<std::size_t>(route ? 2 * c.height - 1 : c.height));
+      }
+    }
   }
 }
 
