@@ -242,10 +242,12 @@ Size expectLargestAcceptedRunsWhole(const MemoryGroup& group, std::uint64_t limi
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(filesWhole(accepted));
   // The check leaves little unused: its need is near the limit, and in squares and narrow
-  // mazes, whose cells take three bytes and a little, so is the size.
+  // mazes, whose cells take under three bytes, so is the size. Mazes 7 cells high pay a column
+  // pointer for every 7 cells in each grid, and their band of text is the whole maze.
   EXPECT_GT(needOf(accepted, filesInMemory), limit / 10 * 9);
-  if (shape != Shape::SevenHigh && !filesInMemory) {
-    EXPECT_GT(3 * static_cast<std::uint64_t>(accepted.width) * accepted.height, limit / 10 * 8);
+  if (!filesInMemory) {
+    EXPECT_GT(3 * static_cast<std::uint64_t>(accepted.width) * accepted.height,
+              shape == Shape::SevenHigh ? limit / 20 * 9 : limit / 10 * 8);
   }
   return accepted;
 }

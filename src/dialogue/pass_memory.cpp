@@ -1,8 +1,10 @@
 #include "dialogue/pass_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dialogue/saturating.h"
+#include "maze/grid.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -15,6 +17,8 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
 }
 // The program itself, its libraries and the text output's buffers.
 constexpr std::uint64_t programBytes = 4U << 20U;
+// The text output's band of lines (see maze_text.cpp).
+constexpr std::uint64_t bandLines = 64;
 // A file kept in memory takes whole pages.
 constexpr std::uint64_t pageBytes = 4096;
 
@@ -28,21 +32,34 @@ std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t g
 }  // namespace
 
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
-  // A grid is a column pointer and a block for each column.
-  const std::uint64_t columnBytes =
-      sizeof(std::uint8_t*) + heapBlockBytes(static_cast<std::uint64_t>(height));
-  const std::uint64_t oneGrid = saturatingTimes(static_cast<std::uint64_t>(width), columnBytes);
-  // The carving is the peak: the maze and answer grids, its byte a room with a border of rooms
-  // all round, and its way, a byte for a move into every room, reserved whole. The route is read
-  // off the rooms' bytes once the way is gone, and the text output needs the two grids, the
-  // view's quarter of a byte a cell and its buffers only, which the heap gives out of what the
-  // carving gave back.
+  // A grid is a column pointer for each column and its blocks, a column each or, of short
+  // columns, many.
+  const auto columns = static_cast<std::uint64_t>(width);
+  const std::uint64_t shared = columnsPerBlock(height);
+  const std::uint64_t blocks = (columns + shared - 1) / shared;
+  const std::uint64_t blockBytes =
+      heapBlockBytes(saturatingTimes(shared, static_cast<std::uint64_t>(height)));
+  const std::uint64_t oneGrid = saturatingPlus(saturatingTimes(columns, sizeof(std::uint8_t*)),
+                                               saturatingTimes(blocks, blockBytes));
+  // Beside the two grids, the carving's byte a room with a border of rooms all round and its
+  // way, a byte for a move into every room, reserved whole; then, once the route is read off the
+  // rooms and they are gone, the text output's band of up to 64 lines, the view's quarter of a
+  // byte a cell and a line for the pictures, which the heap gives out of what the carving gave
+  // back as far as that goes. In squares the carving takes more; in mazes a few cells high, the
+  // band is the whole maze and the text more.
   const auto roomColumns = static_cast<std::uint64_t>((width - 1) / 2);
   const auto roomLines = static_cast<std::uint64_t>((height - 1) / 2);
-  const std::uint64_t rooms = heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2));
-  const std::uint64_t way =
-      heapBlockBytes(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2));
-  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), saturatingPlus(rooms, way)),
+  const std::uint64_t carving =
+      saturatingPlus(heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)),
+                     heapBlockBytes(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2)));
+  const auto lines = static_cast<std::uint64_t>(height);
+  const std::uint64_t bands = (lines + bandLines - 1) / bandLines;
+  const std::uint64_t quadsPerLine = (columns + 3) / 4;
+  const std::uint64_t text = saturatingPlus(
+      saturatingPlus(heapBlockBytes(saturatingTimes(std::min(lines, bandLines), columns)),
+                     heapBlockBytes(columns)),
+      saturatingPlus(saturatingTimes(quadsPerLine, lines), saturatingTimes(bands, 32)));
+  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), std::max(carving, text)),
                         programBytes);
 }
 

@@ -1,5 +1,6 @@
 #include "maze/grid.h"
 
+#include <algorithm>
 #include <new>
 
 std::int32_t mazeWidth = 0;
@@ -17,12 +18,19 @@ bool createGrids(std::initializer_list<MazeGrid*> grids) {
       return false;
     }
   }
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto height = static_cast<std::size_t>(mazeHeight);
+  const std::size_t shared = columnsPerBlock(mazeHeight);
+  for (std::size_t x = 0; x < width; x += shared) {
+    const std::size_t columns = std::min(shared, width - x);
     for (MazeGrid* grid : grids) {
-      (*grid)[x] = new (std::nothrow) std::uint8_t[mazeHeight];
-      if ((*grid)[x] == nullptr) {
+      std::uint8_t* const block = new (std::nothrow) std::uint8_t[columns * height];
+      if (block == nullptr) {
         releaseGrids(grids);
         return false;
+      }
+      for (std::size_t c = 0; c < columns; ++c) {
+        (*grid)[x + c] = block + c * height;
       }
     }
   }
@@ -30,7 +38,10 @@ bool createGrids(std::initializer_list<MazeGrid*> grids) {
 }
 
 void releaseGrids(std::initializer_list<MazeGrid*> grids) {
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  // A block's first column points at the block itself.
+  const std::size_t shared = columnsPerBlock(mazeHeight);
+  for (std::size_t x = 0; x < width; x += shared) {
     for (MazeGrid* grid : grids) {
       const MazeGrid columns = *grid;
       if (columns != nullptr) {

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
-// Cells are addressed grid[x][y]: an array of column pointers, each to its own block of
-// mazeHeight bytes. Columns are separate blocks so that a grid never needs one huge allocation.
+// Cells are addressed grid[x][y]: an array of column pointers, each to mazeHeight bytes of its
+// own. Columns are separate blocks so that a grid never needs one huge allocation, but for
+// short ones, which the heap's header and rounding would more than double: those share blocks
+// of 64 KiB, columnsPerBlock of them side by side.
 using MazeGrid = std::uint8_t**;
+
+// Takes a height; returns how many columns of it share one block of a grid: 1 for columns of
+// 4096 bytes or more.
+constexpr std::size_t columnsPerBlock(std::int32_t height) {
+  constexpr std::size_t sharedBlockBytes = std::size_t{1} << 16U;
+  const auto bytes = static_cast<std::size_t>(height);
+  return bytes >= sharedBlockBytes / 16 ? 1 : sharedBlockBytes / bytes;
+}
 
 // Maze grid cells.
 enum MazeCell : std::uint8_t { Wall = 0, Passage = 1 };
@@ -17,11 +28,12 @@ extern std::int32_t mazeWidth;
 extern std::int32_t mazeHeight;
 
 // Takes the grids to create at mazeWidth x mazeHeight; creates their pointer arrays in the order
-// given, then for each x their column blocks in the order given. Returns false when memory runs
-// out, after releasing everything made and setting every grid to null. Cells are left unset.
+// given, then for each block of columns, from x = 0 on, their blocks in the order given. Returns
+// false when memory runs out, after releasing everything made and setting every grid to null. Cells
+// are left unset.
 bool createGrids(std::initializer_list<MazeGrid*> grids);
 
-// Takes grids made by createGrids (null or half made is fine); releases for each x their column
-// blocks in the order given, then their pointer arrays, and sets every grid to null. It walks
-// the current mazeWidth, so the size must not change between creating and releasing.
+// Takes grids made by createGrids (null or half made is fine); releases for each block of
+// columns their blocks in the order given, then their pointer arrays, and sets every grid to null.
+// It walks the current mazeWidth, so the size must not change between creating and releasing.
 void releaseGrids(std::initializer_list<MazeGrid*> grids);
