@@ -91,6 +91,14 @@ TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
 // A file of a made-up system, below a folder that stands for its "/".
 using FakeFile = std::pair<std::string, std::string>;
 
+// Takes a made-up system's files; writes them below the current folder.
+void writeFakeFiles(const std::vector<FakeFile>& files) {
+  for (const auto& [path, text] : files) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeFile(path, text);
+  }
+}
+
 TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
   struct Case {
     const char* what;
@@ -172,10 +180,7 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    for (const auto& [path, text] : c.files) {
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      writeFile(path, text);
-    }
+    writeFakeFiles(c.files);
     EXPECT_EQ(controlGroupRoom(dir.path().c_str()), c.room) << c.what;
   }
 }
@@ -202,10 +207,7 @@ TEST(ControlGroupRoom, ReadsLinesUpToItsBufferAndSkipsLongerOnesWithoutOverrunni
          "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
         {"sys/fs/cgroup/memory" + group + "/memory.limit_in_bytes", "134217728\n"},
         {"sys/fs/cgroup/memory" + group + "/memory.stat", "total_rss 1000\n"}};
-    for (const auto& [path, text] : files) {
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      writeFile(path, text);
-    }
+    writeFakeFiles(files);
     return controlGroupRoom(dir.path().c_str());
   };
   EXPECT_EQ(room(600), 134217728 - 1000);
@@ -239,10 +241,7 @@ TEST(ControlGroupFileMemory, IsTheSharedMemoryChargedToTheProcesssOwnGroups) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    for (const auto& [path, text] : c.files) {
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      writeFile(path, text);
-    }
+    writeFakeFiles(c.files);
     EXPECT_EQ(controlGroupFileMemory(dir.path().c_str()), c.bytes) << c.what;
   }
 }
