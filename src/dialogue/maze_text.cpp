@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dialogue/maze_picture.h"
@@ -462,9 +463,14 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
   Output* const outputs[] = {&buffers.files[0], &buffers.files[1], &buffers.pictures[0],
                              &buffers.pictures[1]};
   const std::size_t count = passFileCount(options);
+  // Named before any is opened, so that a shortage of memory for the names touches no file.
+  std::string paths[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    paths[i] = pathIn(options.folder, passFileNames[i]);
+  }
   bool opened = true;
   for (std::size_t i = 0; i < count && opened; ++i) {
-    outputs[i]->file = openKeepingContents(pathIn(options.folder, passFileNames[i]).c_str());
+    outputs[i]->file = openKeepingContents(paths[i].c_str());
     opened = outputs[i]->file != nullptr;
   }
   for (std::size_t i = 0; i < count && opened; ++i) {
