@@ -93,7 +93,7 @@ std::optional<std::int32_t> sideIn(const std::string& text) {
 // then said on the error stream.
 int answerOnStandardOutput(const char* text, bool outputClosed) {
   if (outputClosed) {
-    errno = EBADF;  // What writing to it would have said, before the null device took its place.
+    errno = EBADF;  // What writing to a closed stream says; the null device holds its place now.
   } else if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) {
     return 0;
   }
