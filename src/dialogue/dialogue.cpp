@@ -200,14 +200,19 @@ std::optional<RenderResult> runPass(MazeGrid mazeGrid, MazeGrid answerGrid,
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);
-    {
-      // The route is read off the carving's records of how it entered each room: in the
-      // perfect maze carved, the one way that solveMaze's search would walk.
-      CarvedRooms rooms;
-      generateMaze(x, y, mazeGrid, &rooms);
-      markCarvedRoute(rooms, answerGrid);
-    }
-    return renderMaze(mazeGrid, answerGrid, options, consoleEncoding(), writeBehind);
+    // Made before the files are opened, so that no shortage of memory touches them; the carving
+    // then runs while they are emptied, and its rooms keep the view's quads after it.
+    CarvedRooms rooms;
+    reserveCarving(rooms);
+    return renderMazeMadeMeanwhile(mazeGrid, answerGrid, options, consoleEncoding(), writeBehind,
+                                   rooms.bytes.size(), [&] {
+                                     generateMaze(x, y, mazeGrid, &rooms);
+                                     // The route is read off the carving's records of how it
+                                     // entered each room: in the perfect maze carved, the one
+                                     // way that solveMaze's search would walk.
+                                     markCarvedRoute(rooms, answerGrid);
+                                     return &rooms.bytes;
+                                   });
   } catch (const std::bad_alloc&) {
     reportProgress(Stage::Done);
     return std::nullopt;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "dialogue/maze_picture.h"
@@ -83,9 +85,12 @@ constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 struct TextBuffers {
   OutputOptions options;
   std::vector<GlyphNumber> band;
-  std::vector<GlyphNumber> above;             // With --svg, the line above the band.
-  std::vector<std::vector<GlyphQuad>> quads;  // With the view.
-  std::vector<GlyphQuad> lineQuads;           // Without the view but with UTF-8 files.
+  std::vector<GlyphNumber> above;  // With --svg, the line above the band.
+  // With the view, every line's quads, one line after another: in ownQuads, or in bytes the
+  // making of the maze gave over.
+  std::vector<GlyphQuad> ownQuads;
+  GlyphQuad* quads = nullptr;
+  std::vector<GlyphQuad> lineQuads;  // Without the view but with UTF-8 files.
   std::size_t quadsPerLine = 0;
   Output files[2];     // Maze.txt and Ans.txt.
   Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
@@ -110,9 +115,16 @@ void makeBuffer(Output& output, std::size_t cellBytes) {
   output.bytes.resize(cellBytes * (chunkCells + 1) + 16);
 }
 
-// Takes the options and the console's encoding; returns buffers for the current size. Throws
-// std::bad_alloc when there is no memory for them.
-TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding) {
+// Takes the current size; returns the bytes the view's quads take.
+std::size_t quadBytes() {
+  return (static_cast<std::size_t>(mazeWidth) + 3) / 4 * static_cast<std::size_t>(mazeHeight);
+}
+
+// Takes the options, the console's encoding and whether the view's quads are to be kept in
+// bytes given later; returns buffers for the current size. Throws std::bad_alloc when there is
+// no memory for them.
+TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
+                            bool quadsGiven) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   TextBuffers buffers;
@@ -120,8 +132,9 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
   buffers.band.resize(std::min(bandLines, height) * width);
   buffers.quadsPerLine = (width + 3) / 4;
   if (options.view) {
-    for (std::size_t top = 0; top < height; top += bandLines) {
-      buffers.quads.emplace_back(std::min(bandLines, height - top) * buffers.quadsPerLine);
+    if (!quadsGiven) {
+      buffers.ownQuads.resize(quadBytes());
+      buffers.quads = buffers.ownQuads.data();
     }
     // A Shift_JIS console shows the bytes of Ans.txt.
     buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
@@ -401,7 +414,7 @@ bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
       const GlyphNumber* const cells = buffers.band.data() + line * width;
       GlyphQuad* quads = nullptr;
       if (options.view) {
-        quads = buffers.quads[top / bandLines].data() + line * buffers.quadsPerLine;
+        quads = buffers.quads + (top + line) * buffers.quadsPerLine;
       } else if (options.utf8Files) {
         quads = buffers.lineQuads.data();
       }
@@ -436,10 +449,9 @@ bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
 // write, since nothing more of it can be shown.
 void writeView(TextBuffers& buffers) {
   Sweep view{&buffers.view, 1};
-  for (const std::vector<GlyphQuad>& band : buffers.quads) {
-    for (std::size_t at = 0; at < band.size() && view.written; at += buffers.quadsPerLine) {
-      spellLine({nullptr, band.data() + at}, buffers, view);
-    }
+  const std::size_t end = static_cast<std::size_t>(mazeHeight) * buffers.quadsPerLine;
+  for (std::size_t at = 0; at < end && view.written; at += buffers.quadsPerLine) {
+    spellLine({nullptr, buffers.quads + at}, buffers, view);
   }
   writeOut(view);
 }
@@ -457,7 +469,16 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
 
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
                         ConsoleEncoding encoding, bool writeBehind) {
-  TextBuffers buffers = makeTextBuffers(options, encoding);
+  return renderMazeMadeMeanwhile(mazeGrid, answerGrid, options, encoding, writeBehind, 0,
+                                 [] { return static_cast<std::vector<std::uint8_t>*>(nullptr); });
+}
+
+RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
+                                     const OutputOptions& options, ConsoleEncoding encoding,
+                                     bool writeBehind, std::size_t spareBytes,
+                                     const std::function<std::vector<std::uint8_t>*()>& make) {
+  const bool quadsGiven = options.view && spareBytes >= quadBytes();
+  TextBuffers buffers = makeTextBuffers(options, encoding, quadsGiven);
   // None is emptied before all are open, so that a failure keeps an earlier maze; the first
   // that cannot be opened leaves the rest unopened.
   Output* const outputs[] = {&buffers.files[0], &buffers.files[1], &buffers.pictures[0],
@@ -473,8 +494,42 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
     outputs[i]->file = openKeepingContents(paths[i].c_str());
     opened = outputs[i]->file != nullptr;
   }
-  for (std::size_t i = 0; i < count && opened; ++i) {
-    opened = emptyFile(outputs[i]->file);
+  // Emptying a file waits for what an earlier pass wrote to it to reach the disk: it runs beside
+  // the making of the maze, on a thread of its own, or before it where no thread can be had.
+  const auto emptyAll = [&] {
+    bool emptied = opened;
+    for (std::size_t i = 0; i < count && emptied; ++i) {
+      emptied = emptyFile(outputs[i]->file);
+    }
+    return emptied;
+  };
+  bool emptied = false;
+  std::thread emptier;
+  try {
+    emptier = std::thread([&] { emptied = emptyAll(); });
+  } catch (const std::system_error&) {
+    emptied = emptyAll();
+  }
+  std::vector<std::uint8_t>* spare = nullptr;
+  try {
+    spare = make();
+  } catch (...) {
+    if (emptier.joinable()) {
+      emptier.join();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (outputs[i]->file != nullptr) {
+        closeFile(outputs[i]->file);
+      }
+    }
+    throw;
+  }
+  if (emptier.joinable()) {
+    emptier.join();
+  }
+  opened = emptied;
+  if (quadsGiven) {
+    buffers.quads = spare->data();
   }
   if (!opened) {
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "dialogue/output_options.h"
 #include "maze/grid.h"
@@ -31,3 +34,14 @@ enum class RenderResult { Written, NotOpened, NotWritten };
 // platform/write_behind.h). Returns how the files came out.
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
                         ConsoleEncoding encoding, bool writeBehind = false);
+
+// The same, with the maze made meanwhile: takes the grids to be, the options, the encoding,
+// whether to write behind, how many bytes the making of the maze gives over once it is done,
+// and what makes the maze in the grids and returns those bytes (null for none). Makes the
+// buffers, opens the files and, while they are emptied, has the maze made; then writes it, the
+// view's quads kept in the bytes given over where they hold them. A shortage of memory before
+// the maze is made touches no file; `make` must need none.
+RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
+                                     const OutputOptions& options, ConsoleEncoding encoding,
+                                     bool writeBehind, std::size_t spareBytes,
+                                     const std::function<std::vector<std::uint8_t>*()>& make);

@@ -42,24 +42,21 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
   const std::uint64_t oneGrid = saturatingPlus(saturatingTimes(columns, sizeof(std::uint8_t*)),
                                                saturatingTimes(blocks, blockBytes));
   // Beside the two grids, the carving's byte a room with a border of rooms all round and its
-  // way, a byte for a move into every room, reserved whole; then, once the route is read off the
-  // rooms and they are gone, the text output's band of up to 64 lines, the view's quarter of a
-  // byte a cell and a line for the pictures, which the heap gives out of what the carving gave
-  // back as far as that goes. In squares the carving takes more; in mazes a few cells high, the
-  // band is the whole maze and the text more.
+  // way, a byte for a move into every room, reserved whole; and all the while, since they are
+  // made before the files are opened, the text output's band of up to 64 lines and a line for
+  // the pictures. The view's quarter of a byte a cell is kept in the rooms' bytes once the
+  // route is read off them, which are more. In mazes a few cells high the band is the whole
+  // maze.
   const auto roomColumns = static_cast<std::uint64_t>((width - 1) / 2);
   const auto roomLines = static_cast<std::uint64_t>((height - 1) / 2);
   const std::uint64_t carving =
       saturatingPlus(heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)),
                      heapBlockBytes(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2)));
   const auto lines = static_cast<std::uint64_t>(height);
-  const std::uint64_t bands = (lines + bandLines - 1) / bandLines;
-  const std::uint64_t quadsPerLine = (columns + 3) / 4;
-  const std::uint64_t text = saturatingPlus(
+  const std::uint64_t text =
       saturatingPlus(heapBlockBytes(saturatingTimes(std::min(lines, bandLines), columns)),
-                     heapBlockBytes(columns)),
-      saturatingPlus(saturatingTimes(quadsPerLine, lines), saturatingTimes(bands, 32)));
-  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), std::max(carving, text)),
+                     heapBlockBytes(columns));
+  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), saturatingPlus(carving, text)),
                         programBytes);
 }
 

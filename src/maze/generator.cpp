@@ -1,6 +1,7 @@
 #include "maze/generator.h"
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -184,10 +185,10 @@ constexpr bool enteredBy(std::uint8_t room, Direction direction) {
   return (room & ~takenWays) == direction << enteredShift;
 }
 
-// Takes the numbers; returns the rooms' bytes with no room open, only the border's ways taken.
-// Throws std::bad_alloc when there is no memory for them.
-std::vector<std::uint8_t> closedRooms(const RoomNumbers& numbers) {
-  std::vector<std::uint8_t> rooms(numbers.count);
+// Takes the numbers and the rooms' bytes, as many as the numbers; closes every room, leaving
+// only the border's ways taken.
+void closeRooms(const RoomNumbers& numbers, std::vector<std::uint8_t>& rooms) {
+  std::fill(rooms.begin(), rooms.end(), std::uint8_t{0});
   for (std::size_t column = 1; column <= numbers.columns; ++column) {
     rooms[column * numbers.stride + 1] |= wayBit(Up);
     rooms[column * numbers.stride + numbers.lines] |= wayBit(Down);
@@ -196,7 +197,6 @@ std::vector<std::uint8_t> closedRooms(const RoomNumbers& numbers) {
     rooms[numbers.stride + line] |= wayBit(Left);
     rooms[numbers.columns * numbers.stride + line] |= wayBit(Right);
   }
-  return rooms;
 }
 
 // Takes the rooms' bytes, a room's number, the stride and the direction it is entered by (0 for
@@ -280,11 +280,22 @@ void shuffleDirections(DirectionList& list) {
   applyShuffle(list, drawShuffle(rand15State));
 }
 
+void reserveCarving(CarvedRooms& rooms) {
+  const RoomNumbers numbers = roomNumbers();
+  rooms.bytes.resize(numbers.count);
+  rooms.stride = numbers.stride;
+  rooms.way.reserve(numbers.columns * numbers.lines + 2);
+}
+
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept) {
   const RoomNumbers numbers = roomNumbers();
   const std::size_t stride = numbers.stride;
-  std::vector<std::uint8_t> roomBytes = closedRooms(numbers);
-  std::uint8_t* const rooms = roomBytes.data();
+  // Rooms of its own when none are to be kept.
+  std::optional<CarvedRooms> own;
+  CarvedRooms& carved = kept != nullptr ? *kept : own.emplace();
+  reserveCarving(carved);
+  closeRooms(numbers, carved.bytes);
+  std::uint8_t* const rooms = carved.bytes.data();
   // The stack, kept as the way through the maze from the start room to the current room: a byte
   // for each move along it, its direction, with `onStack` added while the room it reaches is on
   // the stack. Every room on the stack lies on that way, so the stack's top is the last marked
@@ -293,8 +304,8 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
   // where walking back stops. It holds no more moves than there are rooms: reserved for them,
   // and touched only as far as it goes.
   constexpr std::uint8_t onStack = 8;
-  std::vector<std::uint8_t> way;
-  way.reserve(numbers.columns * numbers.lines + 2);
+  std::vector<std::uint8_t>& way = carved.way;
+  way.clear();
   way.push_back(onStack);
   way.push_back(onStack);
   // A move's step in room numbers, by direction code.
@@ -346,8 +357,4 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
   }
   mazeGrid[1][0] = Passage;
   mazeGrid[mazeWidth - 2][height - 1] = Passage;
-  if (kept != nullptr) {
-    kept->bytes = std::move(roomBytes);
-    kept->stride = stride;
-  }
 }

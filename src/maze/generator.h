@@ -29,7 +29,12 @@ void shuffleDirections(DirectionList& list);
 struct CarvedRooms {
   std::vector<std::uint8_t> bytes;
   std::size_t stride = 0;
+  std::vector<std::uint8_t> way;  // The carving's stack, a byte a move, as reserved for it.
 };
+
+// Takes rooms to carve into; makes room in them for a carving at the current size, so that
+// generateMaze with them allocates nothing. Throws std::bad_alloc when there is no memory.
+void reserveCarving(CarvedRooms& rooms);
 
 // Takes a room's byte; returns the direction of the move that opened it, 0 for the start room.
 constexpr unsigned enteredDirection(std::uint8_t room) {
@@ -40,6 +45,6 @@ constexpr unsigned enteredDirection(std::uint8_t room) {
 // to keep the carving's rooms; fills the grid with a perfect maze carved from that room,
 // entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over. Reports
 // its progress only; throws std::bad_alloc when there is no memory for its stack and marks,
-// leaving the grid as it was.
+// leaving the grid as it was, which rooms that reserveCarving made room in never do.
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
                   CarvedRooms* kept = nullptr);
