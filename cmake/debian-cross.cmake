@@ -19,6 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Linked statically: qemu-user runs a dynamically linked 32-bit PC program that starts a thread
+# into a hang of its own, and a static one needs none of the machine's libraries beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # qemu-user names the 32-bit PC i386; the machine's own libraries are in its folder.
 string(REPLACE "i686" "i386" emulated "${processor}")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${emulated} -L /usr/${MAZE_TARGET})
