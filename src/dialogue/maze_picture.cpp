@@ -84,16 +84,6 @@ void addPiece(PathOutputs& path, const char (&piece)[pieceBytes], const char* en
   path.started = true;
 }
 
-// Takes a line's cells, a cell and the line's width; returns how many cells from it on show
-// the same glyph.
-std::size_t runFrom(const GlyphNumber* cells, std::size_t x, std::size_t width) {
-  std::size_t length = 1;
-  while (x + length < width && cells[x + length] == cells[x]) {
-    ++length;
-  }
-  return length;
-}
-
 // Takes a path; ends it in every output, if it has started. Returns whether every write went
 // through.
 bool endPath(PathOutputs& path) {
@@ -103,29 +93,48 @@ bool endPath(PathOutputs& path) {
   return path.written;
 }
 
-// Takes a line's cells and its y, and the outputs to draw in (one or two); draws the line's
-// runs of walls as one path in each. Returns false when a write failed.
-bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, std::size_t count) {
+// Takes a line's cells, a glyph and a function of a run's first cell and length; calls it on
+// each run of cells of that glyph, left to right.
+template <typename visitor>
+void forEachRun(const GlyphNumber* cells, GlyphNumber glyph, visitor visit) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  PathOutputs path{outputs, count, wallPathStart};
-  std::size_t end = 0;  // Where the pen stands, after the last run.
   for (std::size_t x = 0; x < width;) {
-    if (cells[x] != 0) {
+    if (cells[x] != glyph) {
       ++x;
       continue;
     }
-    const std::size_t length = runFrom(cells, x, width);
-    char piece[pieceBytes];
-    char* at = piece;
-    if (path.started) {
-      at = copied(decimal(copied(at, "m"), x - end), " 0h");
-    } else {
-      at = copied(decimal(copied(decimal(copied(at, "M"), x), " "), y), ".5h");
+    std::size_t length = 1;
+    while (x + length < width && cells[x + length] == glyph) {
+      ++length;
     }
-    addPiece(path, piece, decimal(at, length));
-    end = x + length;
-    x = end;
+    visit(x, length);
+    x += length;
   }
+}
+
+// Takes where to spell, whether the pen moves on from where it stands, how far across (from the
+// pen, or from the line's start), the line's y, what stands between a cell's x and y (" " for
+// its left edge, ".5 " for its middle) and how far a move on goes down (" 0" or " 1"); spells
+// the move to a line's point, "m across down" or "M x y.5", and returns its end.
+char* movedTo(char* at, bool movesOn, std::size_t across, std::size_t y, const char* beside,
+              const char* down) {
+  if (movesOn) {
+    return copied(decimal(copied(at, "m"), across), down);
+  }
+  return copied(decimal(copied(decimal(copied(at, "M"), across), beside), y), ".5");
+}
+
+// Takes a line's cells and its y, and the outputs to draw in (one or two); draws the line's
+// runs of walls as one path in each. Returns false when a write failed.
+bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, std::size_t count) {
+  PathOutputs path{outputs, count, wallPathStart};
+  std::size_t end = 0;  // Where the pen stands, after the last run.
+  forEachRun(cells, 0, [&](std::size_t x, std::size_t length) {
+    char piece[pieceBytes];
+    char* const at = movedTo(piece, path.started, path.started ? x - end : x, y, " ", " 0");
+    addPiece(path, piece, decimal(copied(at, "h"), length));
+    end = x + length;
+  });
   return endPath(path);
 }
 
@@ -137,38 +146,22 @@ bool drawRoute(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y
   const auto width = static_cast<std::size_t>(mazeWidth);
   PathOutputs path{&output, 1, routePathStart};
   std::size_t pen = 0;  // The x of the cell whose middle the pen stands on.
-  for (std::size_t x = 0; x < width;) {
-    if (cells[x] != 2) {
-      ++x;
-      continue;
-    }
-    const std::size_t length = runFrom(cells, x, width);
+  forEachRun(cells, 2, [&](std::size_t x, std::size_t length) {
     if (length > 1) {
       char piece[pieceBytes];
-      char* at = piece;
-      if (path.started) {
-        at = copied(decimal(copied(at, "m"), x - pen), " 0h");
-      } else {
-        at = copied(decimal(copied(decimal(copied(at, "M"), x), ".5 "), y), ".5h");
-      }
-      addPiece(path, piece, decimal(at, length - 1));
+      char* const at = movedTo(piece, path.started, path.started ? x - pen : x, y, ".5 ", " 0");
+      addPiece(path, piece, decimal(copied(at, "h"), length - 1));
       pen = x + length - 1;
     }
-    x += length;
-  }
+  });
   bool up = false;  // Whether the pen has gone up from a cell of this line yet.
   for (std::size_t x = 0; x < width && above != nullptr; ++x) {
     if (cells[x] != 2 || above[x] != 2) {
       continue;
     }
     char piece[pieceBytes];
-    char* at = piece;
-    if (up) {
-      at = copied(decimal(copied(at, "m"), x - pen), " 1v-1");
-    } else {
-      at = copied(decimal(copied(decimal(copied(at, "M"), x), ".5 "), y), ".5v-1");
-    }
-    addPiece(path, piece, at);
+    char* const at = movedTo(piece, up, up ? x - pen : x, y, ".5 ", " 1");
+    addPiece(path, piece, copied(at, "v-1"));
     up = true;
     pen = x;
   }
