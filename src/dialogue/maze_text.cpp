@@ -27,8 +27,8 @@
 // cell, small enough to stay in the cache while the columns fill it, and each of its lines is
 // spelled out into buffers that are written out whole. Both files are made first, and closed;
 // the view is made after them, from the glyph numbers the files' sweep kept packed four to a
-// byte, so that it reads a quarter of a byte a cell rather than both grids again. They are kept
-// a band at a time, in pieces that the heap gives out of what the carving's rooms gave back.
+// byte, so that it reads a quarter of a byte a cell rather than both grids again. In a pass they
+// are kept in the carving's room bytes, which the route no longer needs.
 
 namespace {
 
@@ -50,14 +50,16 @@ struct QuadSpelling {
   char bytes[256][16]{};
 };
 
-// Takes the glyphs of a spelling and their length; returns its quad table.
+// Takes the glyphs of a spelling, their length and whether the route shows (else its cells
+// spell as open ones); returns its quad table.
 template <std::size_t glyphBytes>
-constexpr QuadSpelling makeQuadSpelling(const char (&glyphs)[3][glyphBytes]) {
+constexpr QuadSpelling makeQuadSpelling(const char (&glyphs)[3][glyphBytes], bool route = true) {
   QuadSpelling spelling;
   spelling.glyphBytes = glyphBytes;
   for (unsigned quad = 0; quad < 256; ++quad) {
     for (unsigned cell = 0; cell < 4; ++cell) {
-      const unsigned glyph = quad >> (2 * cell) & 3U;
+      const unsigned number = quad >> (2 * cell) & 3U;
+      const unsigned glyph = number == 2 && !route ? 1 : number;
       for (std::size_t b = 0; b < glyphBytes && glyph < 3; ++b) {
         spelling.bytes[quad][glyphBytes * cell + b] = glyphs[glyph][b];
       }
@@ -68,13 +70,9 @@ constexpr QuadSpelling makeQuadSpelling(const char (&glyphs)[3][glyphBytes]) {
 
 constexpr QuadSpelling utf8View = makeQuadSpelling(utf8Glyphs);
 constexpr QuadSpelling shiftJisView = makeQuadSpelling(fileGlyphs);
-// Maze.txt in UTF-8 (--utf-8): the route is an open cell there.
-constexpr char utf8MazeGlyphs[3][3] = {
-    {'\xE2', '\xAC', '\x9B'}, {'\xE3', '\x80', '\x80'}, {'\xE3', '\x80', '\x80'}};
-constexpr QuadSpelling utf8Maze = makeQuadSpelling(utf8MazeGlyphs);
+// Maze.txt in UTF-8 (--utf-8), without the route.
+constexpr QuadSpelling utf8Maze = makeQuadSpelling(utf8Glyphs, false);
 
-// 64 lines read a whole cache line of each column's piece.
-constexpr std::size_t bandLines = 64;
 // Cells spelled out into a buffer before it is written out: large writes from buffers that stay
 // in the cache. A line end, at most 2 bytes, takes a cell's place, and each buffer has one
 // place more, for the line end after a line that filled it.
@@ -129,7 +127,7 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
   const auto height = static_cast<std::size_t>(mazeHeight);
   TextBuffers buffers;
   buffers.options = options;
-  buffers.band.resize(std::min(bandLines, height) * width);
+  buffers.band.resize(std::min(textBandLines, height) * width);
   buffers.quadsPerLine = (width + 3) / 4;
   if (options.view) {
     if (!quadsGiven) {
@@ -229,7 +227,7 @@ void readBlock(const MazeGrid mazeColumns, const MazeGrid answerColumns, std::si
 std::size_t readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
                      std::vector<GlyphNumber>& table) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  const std::size_t lines = std::min(bandLines, static_cast<std::size_t>(mazeHeight) - top);
+  const std::size_t lines = std::min(textBandLines, static_cast<std::size_t>(mazeHeight) - top);
   GlyphNumber* band = table.data();
   std::size_t x = 0;
 #if defined(MAZE_SSE2)
@@ -407,7 +405,7 @@ bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
     drawn = startPicture(false, options.paper, buffers.pictures[0]);
     drawn = startPicture(true, options.paper, buffers.pictures[1]) && drawn;
   }
-  for (std::size_t top = 0; top < height; top += bandLines) {
+  for (std::size_t top = 0; top < height; top += textBandLines) {
     reportProgress(Stage::Files, top, height);
     const std::size_t lines = readBand(mazeGrid, answerGrid, top, buffers.band);
     for (std::size_t line = 0; line < lines; ++line) {

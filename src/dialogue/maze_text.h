@@ -15,6 +15,10 @@ extern const char mazeFileName[];
 extern const char answerFileName[];
 extern const char* const passFileNames[4];
 
+// The lines of text made at a time, from a table of a byte a cell: 64 lines read a whole cache
+// line of each column.
+constexpr std::size_t textBandLines = 64;
+
 // Takes the options; returns how many of passFileNames a pass writes.
 std::size_t passFileCount(const OutputOptions& options);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialogue/maze_text.h"
 #include "dialogue/saturating.h"
 #include "maze/grid.h"
 #include "platform/output_file.h"
@@ -17,8 +18,6 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
 }
 // The program itself, its libraries and the text output's buffers.
 constexpr std::uint64_t programBytes = 4U << 20U;
-// The text output's band of lines (see maze_text.cpp).
-constexpr std::uint64_t bandLines = 64;
 // A file kept in memory takes whole pages.
 constexpr std::uint64_t pageBytes = 4096;
 
@@ -53,9 +52,9 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
       saturatingPlus(heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)),
                      heapBlockBytes(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2)));
   const auto lines = static_cast<std::uint64_t>(height);
-  const std::uint64_t text =
-      saturatingPlus(heapBlockBytes(saturatingTimes(std::min(lines, bandLines), columns)),
-                     heapBlockBytes(columns));
+  const std::uint64_t text = saturatingPlus(
+      heapBlockBytes(saturatingTimes(std::min<std::uint64_t>(lines, textBandLines), columns)),
+      heapBlockBytes(columns));
   return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), saturatingPlus(carving, text)),
                         programBytes);
 }
