@@ -137,7 +137,8 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
                                    Options& options) {
   bool help = false;
   bool version = false;
-  std::vector<std::string> sides;
+  std::vector<std::int32_t> sides;
+  std::string widthText;  // The width as typed, for the error of a width alone.
   for (std::size_t next = 0; next < arguments.size();) {
     const std::string& argument = arguments[next++];
     std::optional<std::string> value;
@@ -175,20 +176,22 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
         return faultyArgument("'--paper' takes a4 or letter, not '", value.value_or(""), "'");
       }
     } else if (looksLikeSize(argument) && sides.size() < 2) {
-      if (!sideIn(argument)) {
+      const std::optional<std::int32_t> side = sideIn(argument);
+      if (!side) {
         return faultyArgument(sides.empty() ? "the width must be an odd whole number of 7 or more, "
                                               "not '"
                                             : "the height must be an odd whole number of 7 or "
                                               "more, not '",
                               argument, "'");
       }
-      sides.push_back(argument);
+      widthText = sides.empty() ? argument : widthText;
+      sides.push_back(*side);
     } else {
       return faultyArgument("unknown argument '", argument, "'");
     }
   }
   if (sides.size() == 1) {
-    return faultyArgument("the width '", sides[0], "' needs a height after it");
+    return faultyArgument("the width '", widthText, "' needs a height after it");
   }
   if (help) {
     return answerOnStandardOutput(usage, outputClosed);
@@ -197,7 +200,7 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
     return answerOnStandardOutput("maze " MAZE_VERSION "\n", outputClosed);
   }
   if (sides.size() == 2) {
-    options.size = MazeSize{*sideIn(sides[0]), *sideIn(sides[1])};
+    options.size = MazeSize{sides[0], sides[1]};
   }
   return std::nullopt;
 }

@@ -5,8 +5,8 @@
 #include "platform/available_memory.h"
 
 // Takes a size; returns the bytes one pass at that size maps at its peak, saturating at
-// UINT64_MAX: the carving's, with the two grids, its byte a room and its way, and the program's
-// buffers.
+// UINT64_MAX: the carving's, with the two grids, its byte a room and its way, the text's band
+// made before it, and the program's buffers.
 std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height);
 
 // Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
