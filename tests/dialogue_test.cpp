@@ -106,10 +106,10 @@ const DialogueCase dialogueCases[] = {
      {askSize, text("7,7\n"), maze(7, 7), repeat, startOver, text("\n")},
      0},
     {"SizesTooLargeForMemoryAreRefused",
-     "99999 99999\n2147483647 2147483647\n7 2147483647\n7 7\n0 0\n",
-     {askSize, text("99999,99999\n"), text(outOfMemory), askSize, text("2147483647,2147483647\n"),
-      text(outOfMemory), askSize, text("7,2147483647\n"), text(outOfMemory), askSize, text("7,7\n"),
-      maze(7, 7), repeat, startOver},
+     "1000001 1000001\n2147483647 2147483647\n99999 2147483647\n7 7\n0 0\n",
+     {askSize, text("1000001,1000001\n"), text(outOfMemory), askSize,
+      text("2147483647,2147483647\n"), text(outOfMemory), askSize, text("99999,2147483647\n"),
+      text(outOfMemory), askSize, text("7,7\n"), maze(7, 7), repeat, startOver},
      0},
 };
 
@@ -326,9 +326,9 @@ TEST(HardPlaces, UnderAnAddressSpaceLimitAPassIsWholeOrRefusedNeverFatal) {
     int side;
     const char* expected;  // "maze", "refused", or "either" near the limit.
   };
-  // Two grids and the carving's rooms and way as reserved take about 2.5 bytes a cell, and the
-  // program a few megabytes more, with 128 MiB for all.
-  const Case cases[] = {{3001, "maze"}, {6501, "either"}, {7001, "either"}, {7501, "refused"}};
+  // The carving's rooms and its way as reserved take about half a byte a cell, and the program
+  // and its threads' stacks a few megabytes more, with 128 MiB for all.
+  const Case cases[] = {{3001, "maze"}, {14001, "either"}, {16001, "either"}, {18001, "refused"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
     TempDir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "maze/generator.h"
 #include "platform/console_encoding.h"
 #include "platform/output_file.h"
+#include "platform/rand15.h"
+#include "solver/carved_route.h"
 #include "solver/solver.h"
 #include "test_support.h"
 
@@ -326,6 +329,99 @@ TEST(RenderMaze, FilesGoIntoTheFolderAsked) {
                         RenderResult::NotOpened);
             }),
             withPlatformLineEnds("Can not Open \n"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a pass leaves: both files and what it showed.
+struct PassTexts {
+  std::string maze;
+  std::string answer;
+  std::string view;
+  std::string mazePicture;
+  std::string answerPicture;
+};
+
+PassTexts textsLeft(std::string view) {
+  return {readFile("Maze.txt"), readFile("Ans.txt"), std::move(view), readFile("Maze.svg"),
+          readFile("Ans.svg")};
+}
+
+bool operator==(const PassTexts& a, const PassTexts& b) {
+  return a.maze == b.maze && a.answer == b.answer && a.view == b.view &&
+         a.mazePicture == b.mazePicture && a.answerPicture == b.answerPicture;
+}
+
+TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
+  struct Shape {
+    std::int32_t width;
+    std::int32_t height;
+  };
+  // The smallest, narrow and flat ones, heights around a band's 64 lines, and lines so long
+  // that a band holds only a few of them.
+  const Shape shapes[] = {{7, 7},     {9, 7},     {7, 9},     {41, 23},     {7, 1001},
+                          {9, 1001},  {1001, 7},  {1001, 9},  {101, 63},    {101, 65},
+                          {103, 127}, {105, 129}, {301, 301}, {2001, 1001}, {300001, 9}};
+  struct Way {
+    const char* what;
+    unsigned spellers;
+    bool view;
+    bool utf8Files;
+    bool pictures;
+    ConsoleEncoding encoding;
+  };
+  const Way ways[] = {{"one thread", 1, true, false, false, ConsoleEncoding::Utf8},
+                      {"three threads", 3, true, false, false, ConsoleEncoding::ShiftJis},
+                      {"eight threads, quiet", 8, false, false, false, ConsoleEncoding::Utf8},
+                      {"UTF-8 files", 8, true, true, false, ConsoleEncoding::Utf8},
+                      {"UTF-8 files, quiet", 2, false, true, false, ConsoleEncoding::Utf8},
+                      {"pictures", 8, true, false, true, ConsoleEncoding::Utf8}};
+  std::mt19937 starts(2026);
+  for (const Shape shape : shapes) {
+    for (const Way& way : ways) {
+      if (way.pictures && shape.width * shape.height > 1000000) {
+        continue;  // Pictures are for print.
+      }
+      SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + ", " +
+                   way.what);
+      TempDir dir;
+      OutputOptions options;
+      options.view = way.view;
+      options.utf8Files = way.utf8Files;
+      options.pictures = way.pictures;
+      GridPair grids(shape.width, shape.height);
+      rand15State = starts();
+      // Passes after passes, as the shuffle's sequence carries on.
+      for (int pass = 0; pass < 3; ++pass) {
+        const auto x = static_cast<std::int32_t>(starts() % ((shape.width - 1) / 2)) * 2 + 1;
+        const auto y = static_cast<std::int32_t>(starts() % ((shape.height - 1) / 2)) * 2 + 1;
+        const std::uint32_t before = rand15State;
+        generateMaze(x, y, grids.maze);
+        solveMaze(grids.maze, grids.answer);
+        const PassTexts reference = textsLeft(
+            captureConsole([&] { renderMaze(grids.maze, grids.answer, options, way.encoding); }));
+        const std::uint32_t after = rand15State;
+        rand15State = before;
+        CarvedRooms rooms;
+        reserveCarving(rooms, static_cast<std::size_t>(quadBytes(shape.width, shape.height)));
+        TextSource source;
+        source.rooms = &rooms;
+        const PassTexts carved = textsLeft(captureConsole([&] {
+          EXPECT_EQ(renderMazeMadeMeanwhile(source, options, way.encoding, false, way.spellers,
+                                            &rooms.way,
+                                            [&] {
+                                              generateMaze(x, y, nullptr, &rooms);
+                                              markCarvedRoute(rooms);
+                                            }),
+                    RenderResult::Written);
+        }));
+        ASSERT_TRUE(carved == reference) << "pass " << pass << ", carved from " << x << "," << y;
+        ASSERT_EQ(rand15State, after);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_memory.h"
 #include "platform/output_file.h"
+#include "platform/processors.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ MemoryRoom both(std::uint64_t bytes) {
 // writes nothing to a disk fits.
 bool passFitsInMemory(std::int32_t width, std::int32_t height, const MemoryRoom& room,
                       std::uint64_t filesBytes) {
-  return planPass(width, height, room, filesBytes, 0, 0).fits;
+  return planPass(width, height, {}, 1, room, filesBytes, 0, 0).fits;
 }
 
 TEST(PassMemory, RefusesWhatDoesNotFit) {
@@ -36,12 +37,12 @@ TEST(PassMemory, RefusesWhatDoesNotFit) {
   const Case cases[] = {
       {7, 7, 8U << 20U, true},
       {7, 7, 1U << 20U, false},
-      // Two grids and the carving's byte a room and its way, 2.5 bytes a cell: 99001 square
-      // fits in 23 GiB, and 101001 square does not.
-      {99001, 99001, 23 * gib, true},
-      {101001, 101001, 23 * gib, false},
+      // The carving's byte a room and its way, which keeps the view's quads, half a byte a
+      // cell: 221001 square fits in 23 GiB, and 223001 square does not.
+      {221001, 221001, 23 * gib, true},
+      {223001, 223001, 23 * gib, false},
       {2147483647, 2147483647, 23 * gib, false},
-      {7, 2147483647, 23 * gib, false},
+      {7, 2147483647, 8 * gib, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(passFitsInMemory(c.width, c.height, both(c.available), 0), c.fits)
@@ -80,10 +81,41 @@ TEST(PassMemory, WritesBehindWhereWhatItWritesCannotWaitInThePageCache) {
       {both(need - 1), false, true},
   };
   for (const Case& c : cases) {
-    const PassPlan plan = planPass(4001, 4001, c.room, 0, disk, behind);
+    const PassPlan plan = planPass(4001, 4001, {}, 1, c.room, 0, disk, behind);
     EXPECT_EQ(plan.fits, c.fits) << c.room.resident - need;
     EXPECT_EQ(plan.writeBehind, c.writeBehind) << c.room.resident - need;
   }
+}
+
+TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
+  const std::uint64_t one = passMemoryBytes(10001, 10001, {}, 1);
+  const std::uint64_t four = passMemoryBytes(10001, 10001, {}, 4);
+  const std::uint64_t stack = threadStackBytes();
+  ASSERT_GT(four, one);
+  struct Case {
+    MemoryRoom room;
+    bool fits;
+    unsigned spellers;
+  };
+  const Case cases[] = {
+      {both(unlimited), true, 4},
+      {both(four + 3 * stack), true, 4},
+      {{four + 3 * stack - 1, unlimited}, true, 3},  // Its stack counts where mappings do.
+      {{unlimited, four - 1}, true, 3},
+      {both(one + stack - 1), true, 1},
+      {both(one), true, 1},
+      {both(one - 1), false, 1},
+  };
+  for (const Case& c : cases) {
+    const PassPlan plan = planPass(10001, 10001, {}, 4, c.room, 0, 0, 0);
+    EXPECT_EQ(plan.fits, c.fits) << c.room.mapped << " " << c.room.resident;
+    EXPECT_EQ(plan.spellers, c.spellers) << c.room.mapped << " " << c.room.resident;
+  }
+  // Each band's text is the files' bytes of its lines, in either encoding.
+  OutputOptions utf8;
+  utf8.utf8Files = true;
+  EXPECT_GT(passMemoryBytes(10001, 10001, utf8, 4) - passMemoryBytes(10001, 10001, utf8, 3),
+            four - passMemoryBytes(10001, 10001, {}, 3));
 }
 
 TEST(PassMemory, FilesInMemoryNeedTheirPagesLessWhatTheyHoldNow) {

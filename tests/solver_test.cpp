@@ -19,6 +19,36 @@ namespace {
 
 using Cell = std::pair<std::int32_t, std::int32_t>;
 
+// Takes the rooms of a carving with the route marked, the maze carved with them and an answer
+// grid; sets the answer grid to what the marks stand for: each marked room, each open link
+// between two marked rooms, the entrance and the exit.
+void answerFromMarks(const CarvedRooms& rooms, MazeGrid maze, MazeGrid answer) {
+  const auto marked = [&](std::int32_t x, std::int32_t y) {
+    if (x >= mazeWidth - 1 || y >= mazeHeight - 1) {
+      return false;
+    }
+    const std::size_t room =
+        static_cast<std::size_t>(x / 2 + 1) * rooms.stride + static_cast<std::size_t>(y / 2 + 1);
+    return (rooms.bytes[room] & routeRoom) != 0;
+  };
+  for (std::int32_t x = 0; x < mazeWidth; ++x) {
+    for (std::int32_t y = 0; y < mazeHeight; ++y) {
+      answer[x][y] = 0;
+    }
+  }
+  for (std::int32_t x = 1; x < mazeWidth; x += 2) {
+    for (std::int32_t y = 1; y < mazeHeight; y += 2) {
+      if (marked(x, y)) {
+        answer[x][y] = OnPath;
+        answer[x + 1][y] = maze[x + 1][y] == Passage && marked(x + 2, y) ? OnPath : 0;
+        answer[x][y + 1] = maze[x][y + 1] == Passage && marked(x, y + 2) ? OnPath : 0;
+      }
+    }
+  }
+  answer[1][0] = OnPath;
+  answer[mazeWidth - 2][mazeHeight - 1] = OnPath;
+}
+
 // The one path from the entrance to the exit, found by a breadth-first search of our own.
 std::set<Cell> shortestPath(const GridPair& grids) {
   const Cell start{1, 0};
@@ -130,9 +160,8 @@ TEST_P(SolveGeneratedMaze, TheCarvingsRecordsMarkWhatTheSearchMarks) {
     CarvedRooms rooms;
     generateMaze(x, y, grids.maze, &rooms);
     solveMaze(grids.maze, grids.answer);
-    // Whatever an earlier pass left there is cleared.
-    carved.answer[width / 2][height / 2] = 7;
-    markCarvedRoute(rooms, carved.answer);
+    markCarvedRoute(rooms);
+    answerFromMarks(rooms, grids.maze, carved.answer);
     std::size_t differing = 0;
     for (std::int32_t cx = 0; cx < width; ++cx) {
       differing += static_cast<std::size_t>(

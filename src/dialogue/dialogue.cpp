@@ -15,12 +15,12 @@
 #include "dialogue/saturating.h"
 #include "dialogue/texts.h"
 #include "maze/generator.h"
-#include "maze/grid.h"
 #include "maze/progress.h"
 #include "platform/available_memory.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/output_file.h"
+#include "platform/processors.h"
 #include "platform/write_behind.h"
 #include "solver/carved_route.h"
 
@@ -128,7 +128,9 @@ PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
     diskBytes = saturatingPlus(diskBytes, viewBytes(mazeWidth, mazeHeight));
     behindBytes += writeBehindCacheBytes;
   }
-  return planPass(mazeWidth, mazeHeight, room, memoryBytes, diskBytes, behindBytes);
+  const unsigned spellers = std::min(maxSpellers, usableProcessors());
+  return planPass(mazeWidth, mazeHeight, options, spellers, room, memoryBytes, diskBytes,
+                  behindBytes);
 }
 
 // Takes the output options; returns whether the files of a pass at the size typed fit in what
@@ -151,38 +153,32 @@ bool filesFitOnDisk(const OutputOptions& options) {
 // What stands in the way of a pass at a size, if anything.
 enum class PassRoom { Enough, MemoryShort, DiskShort };
 
-// Takes the memory cap, the output options, the two grids and where to put whether the pass
-// writes behind; makes the grids for the size in mazeWidth and mazeHeight when its pass fits in
-// memory and its files on the disk. Returns whether it did, or what stood in the way.
-PassRoom makeGridsThatFit(std::uint64_t memoryCap, const OutputOptions& options, MazeGrid& mazeGrid,
-                          MazeGrid& answerGrid, bool& writeBehind) {
+// Takes the memory cap, the output options and where to put the plan of the pass; returns
+// whether a pass at the size in mazeWidth and mazeHeight fits in memory and its files on the
+// disk, or what stands in the way.
+PassRoom roomForPass(std::uint64_t memoryCap, const OutputOptions& options, PassPlan& plan) {
   try {
     // The files' paths take memory too, which may be what is short.
-    const PassPlan plan = planThisPass(memoryCap, options);
-    writeBehind = plan.writeBehind;
+    plan = planThisPass(memoryCap, options);
     if (!plan.fits) {
       return PassRoom::MemoryShort;
     }
-    if (!filesFitOnDisk(options)) {
-      return PassRoom::DiskShort;
-    }
+    return filesFitOnDisk(options) ? PassRoom::Enough : PassRoom::DiskShort;
   } catch (const std::bad_alloc&) {
     return PassRoom::MemoryShort;
   }
-  return createGrids({&mazeGrid, &answerGrid}) ? PassRoom::Enough : PassRoom::MemoryShort;
 }
 
-// Takes the input stream, the memory cap, the output options, the two grids and where to put
-// whether the pass writes behind; asks for sizes until one is acceptable and its grids could be
-// made. Returns EndOfInput, with no grids, when the input runs out first.
-SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap,
-                               const OutputOptions& options, MazeGrid& mazeGrid,
-                               MazeGrid& answerGrid, bool& writeBehind) {
+// Takes the input stream, the memory cap, the output options and where to put the plan of the
+// pass; asks for sizes until one is acceptable and its pass has room. Returns EndOfInput when the
+// input runs out first.
+SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
+                              const OutputOptions& options, PassPlan& plan) {
   for (;;) {
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    const PassRoom room = makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind);
+    const PassRoom room = roomForPass(memoryCap, options, plan);
     if (room == PassRoom::Enough) {
       return SizeResult::Accepted;
     }
@@ -191,27 +187,27 @@ SizeResult acceptSizeWithGrids(std::istream& input, std::uint64_t memoryCap,
   }
 }
 
-// Takes the grids of the size, the output options and whether to write behind; makes, solves
-// and shows one maze in them. Returns how its files came out, or nothing when memory ran out on
-// the way, before any file was touched.
-std::optional<RenderResult> runPass(MazeGrid mazeGrid, MazeGrid answerGrid,
-                                    const OutputOptions& options, bool writeBehind) {
+// Takes the output options and the plan of the pass; makes, solves and shows one maze of the
+// size. Returns how its files came out, or nothing when memory ran out on the way, before any
+// file was touched.
+std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan) {
   progressLine.passStart = std::chrono::steady_clock::now();
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);
     // Made before the files are opened, so that no shortage of memory touches them; the carving
-    // then runs while they are emptied, and its rooms keep the view's quads after it.
+    // then runs while they are emptied, and its way keeps the view's quads after it.
     CarvedRooms rooms;
-    reserveCarving(rooms);
-    return renderMazeMadeMeanwhile(mazeGrid, answerGrid, options, consoleEncoding(), writeBehind,
-                                   rooms.bytes.size(), [&] {
-                                     generateMaze(x, y, mazeGrid, &rooms);
+    reserveCarving(rooms, options.view ? quadBytes(mazeWidth, mazeHeight) : 0);
+    TextSource source;
+    source.rooms = &rooms;
+    return renderMazeMadeMeanwhile(source, options, consoleEncoding(), plan.writeBehind,
+                                   plan.spellers, &rooms.way, [&] {
+                                     generateMaze(x, y, nullptr, &rooms);
                                      // The route is read off the carving's records of how it
                                      // entered each room: in the perfect maze carved, the one
                                      // way that solveMaze's search would walk.
-                                     markCarvedRoute(rooms, answerGrid);
-                                     return &rooms.bytes;
+                                     markCarvedRoute(rooms);
                                    });
   } catch (const std::bad_alloc&) {
     reportProgress(Stage::Done);
@@ -221,12 +217,11 @@ std::optional<RenderResult> runPass(MazeGrid mazeGrid, MazeGrid answerGrid,
 
 enum class PassesEnd { Declined, OutOfMemory };
 
-// Takes the input stream, the grids of the size, the output options and whether to write
-// behind; runs passes for as long as the user asks for another. Returns why they ended.
-PassesEnd runPasses(std::istream& input, MazeGrid mazeGrid, MazeGrid answerGrid,
-                    const OutputOptions& options, bool writeBehind) {
+// Takes the input stream, the output options and the plan of a pass of the size; runs passes
+// for as long as the user asks for another. Returns why they ended.
+PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan) {
   for (;;) {
-    if (!runPass(mazeGrid, answerGrid, options, writeBehind)) {
+    if (!runPass(options, plan)) {
       return PassesEnd::OutOfMemory;
     }
     writeDialogueText(DialogueText::RepeatQuestion);
@@ -284,17 +279,13 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
     if (clear) {
       clearConsole();
     }
-    MazeGrid mazeGrid = nullptr;
-    MazeGrid answerGrid = nullptr;
-    bool writeBehind = false;
-    if (acceptSizeWithGrids(input, memoryCap, options, mazeGrid, answerGrid, writeBehind) ==
-        SizeResult::EndOfInput) {
+    PassPlan plan{};
+    if (acceptSizeWithRoom(input, memoryCap, options, plan) == SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, mazeGrid, answerGrid, options, writeBehind);
-    releaseGrids({&mazeGrid, &answerGrid});
+    const PassesEnd end = runPasses(input, options, plan);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
@@ -321,11 +312,9 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
   mazeWidth = width;
   mazeHeight = height;
   startPasses();
-  MazeGrid mazeGrid = nullptr;
-  MazeGrid answerGrid = nullptr;
-  bool writeBehind = false;
+  PassPlan plan{};
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  const PassRoom room = makeGridsThatFit(memoryCap, options, mazeGrid, answerGrid, writeBehind);
+  const PassRoom room = roomForPass(memoryCap, options, plan);
   if (room == PassRoom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");
@@ -334,8 +323,7 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
     return cannotMake("the files of a maze of ", size,
                       " cells need more disk space than is free\n");
   }
-  const std::optional<RenderResult> result = runPass(mazeGrid, answerGrid, options, writeBehind);
-  releaseGrids({&mazeGrid, &answerGrid});
+  const std::optional<RenderResult> result = runPass(options, plan);
   if (!result) {
     return cannotMake("a maze of ", size, " cells ran out of memory\n");
   }

@@ -1,8 +1,12 @@
 #include "dialogue/maze_text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -10,6 +14,7 @@
 
 #include "dialogue/maze_picture.h"
 #include "dialogue/output_buffer.h"
+#include "dialogue/saturating.h"
 #include "maze/position.h"
 #include "maze/progress.h"
 #include "platform/console.h"
@@ -22,13 +27,14 @@
 #include <emmintrin.h>
 #endif
 
-// The grids are stored by column and the text goes out by line, so the text is made a band of
-// lines at a time: the band's glyph numbers are read from the columns into a table of a byte a
-// cell, small enough to stay in the cache while the columns fill it, and each of its lines is
-// spelled out into buffers that are written out whole. Both files are made first, and closed;
-// the view is made after them, from the glyph numbers the files' sweep kept packed four to a
-// byte, so that it reads a quarter of a byte a cell rather than both grids again. In a pass they
-// are kept in the carving's room bytes, which the route no longer needs.
+// The maze is stored by column, in grids or in the carving's rooms, and the text goes out by
+// line, so the text is made a band of lines at a time: the band's glyph numbers are read from the
+// columns into a table of a byte a cell, small enough to stay in the cache while the columns fill
+// it, and each of its lines is spelled out into buffers that hold the band's text whole. Bands
+// are spelled on several threads at once and written in turn, each after the one before it.
+// Both files are made first, and closed; the view is made after them, from the glyph numbers the
+// files' bands kept packed four to a byte, so that it reads a quarter of a byte a cell rather
+// than the maze again. In a pass they are kept in the carving's way, which is no longer needed.
 
 namespace {
 
@@ -73,24 +79,35 @@ constexpr QuadSpelling shiftJisView = makeQuadSpelling(fileGlyphs);
 // Maze.txt in UTF-8 (--utf-8), without the route.
 constexpr QuadSpelling utf8Maze = makeQuadSpelling(utf8Glyphs, false);
 
-// Cells spelled out into a buffer before it is written out: large writes from buffers that stay
-// in the cache. A line end, at most 2 bytes, takes a cell's place, and each buffer has one
-// place more, for the line end after a line that filled it.
+// Cells spelled out into the view's and the pictures' buffers before they are written out: large
+// writes from buffers that stay in the cache. A line end, at most 2 bytes, takes a cell's place,
+// and each buffer has one place more, for the line end after a line that filled it.
 constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 
-// The band table, the view's quads by band, and the buffers of the three texts, made before
-// either file is opened, so that a shortage of memory touches no file.
+// Glyph numbers in a band of lines beyond which its lines are fewer: a band's text then takes a
+// few megabytes for each thread.
+constexpr std::size_t bandCells = std::size_t{1} << 20U;
+
+// One thread's part of the files: a band's glyph numbers (with --svg the line above it first),
+// the band's text in each file, and a line's quads where the view keeps none.
+struct Speller {
+  std::vector<GlyphNumber> band;
+  Output files[2];
+  std::vector<GlyphQuad> lineQuads;
+};
+
+// The spellers, the view's quads by line, and the outputs, made before either file is opened,
+// so that a shortage of memory touches no file.
 struct TextBuffers {
   OutputOptions options;
-  std::vector<GlyphNumber> band;
-  std::vector<GlyphNumber> above;  // With --svg, the line above the band.
+  std::size_t bandLines = 0;
+  std::vector<Speller> spellers;
   // With the view, every line's quads, one line after another: in ownQuads, or in bytes the
   // making of the maze gave over.
   std::vector<GlyphQuad> ownQuads;
   GlyphQuad* quads = nullptr;
-  std::vector<GlyphQuad> lineQuads;  // Without the view but with UTF-8 files.
   std::size_t quadsPerLine = 0;
-  Output files[2];     // Maze.txt and Ans.txt.
+  Output files[2];     // Maze.txt and Ans.txt, written from the spellers' buffers.
   Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
   Output view;
   const QuadSpelling* viewSpelling = nullptr;
@@ -98,59 +115,70 @@ struct TextBuffers {
   const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
 };
 
-// The outputs made together in one sweep, both files or the view, and how full their buffers
-// are.
+// The outputs made together, both files or the view, how many cells their buffers hold before
+// they are written out, line ends counted as cells, and how full they are.
 struct Sweep {
   Output* outputs;
-  std::size_t count;          // 2 for the files, 1 for the view.
-  std::size_t chunkUsed = 0;  // Cells in each buffer, line ends counted as cells.
+  std::size_t count;  // 2 for the files, 1 for the view.
+  std::size_t capacityCells = chunkCells;
+  std::size_t chunkUsed = 0;
   bool written = true;
 };
 
-// Takes an output to be and the most bytes it spells a cell in; gives it a buffer for
-// chunkCells cells, a line end and what the last 16-byte store may cover.
-void makeBuffer(Output& output, std::size_t cellBytes) {
-  output.bytes.resize(cellBytes * (chunkCells + 1) + 16);
+// Takes the options; returns the bytes a glyph of the text files takes.
+std::size_t fileGlyphBytes(const OutputOptions& options) {
+  return options.utf8Files ? utf8View.glyphBytes : 2;
 }
 
-// Takes the current size; returns the bytes the view's quads take.
-std::size_t quadBytes() {
-  return (static_cast<std::size_t>(mazeWidth) + 3) / 4 * static_cast<std::size_t>(mazeHeight);
+// Takes an output to be and its size in bytes; makes its buffer.
+void makeBuffer(Output& output, std::uint64_t bytes) {
+  output.bytes.resize(static_cast<std::size_t>(bytes));
 }
 
-// Takes the options, the console's encoding and whether the view's quads are to be kept in
-// bytes given later; returns buffers for the current size. Throws std::bad_alloc when there is
-// no memory for them.
+// Takes the most bytes a cell is spelled in and how many cells; returns the bytes of a buffer
+// for them, with room for what the last 16-byte store may cover.
+constexpr std::uint64_t bufferBytes(std::size_t cellBytes, std::uint64_t cells) {
+  return saturatingPlus(saturatingTimes(cellBytes, cells), 16);
+}
+
+// Takes the options, the console's encoding, the most spellers and whether the view's quads are
+// to be kept in bytes given later; returns buffers for the current size. Throws std::bad_alloc
+// when there is no memory for them.
 TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            bool quadsGiven) {
+                            unsigned spellers, bool quadsGiven) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  const auto height = static_cast<std::size_t>(mazeHeight);
   TextBuffers buffers;
   buffers.options = options;
-  buffers.band.resize(std::min(textBandLines, height) * width);
+  buffers.bandLines = bandLines(mazeWidth, mazeHeight);
   buffers.quadsPerLine = (width + 3) / 4;
   if (options.view) {
     if (!quadsGiven) {
-      buffers.ownQuads.resize(quadBytes());
+      buffers.ownQuads.resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
       buffers.quads = buffers.ownQuads.data();
     }
     // A Shift_JIS console shows the bytes of Ans.txt.
     buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
-    makeBuffer(buffers.view, buffers.viewSpelling->glyphBytes);
-  } else if (options.utf8Files) {
-    buffers.lineQuads.resize(buffers.quadsPerLine);
+    makeBuffer(buffers.view, bufferBytes(buffers.viewSpelling->glyphBytes, chunkCells + 1));
   }
   if (options.utf8Files) {
     buffers.fileSpellings[0] = &utf8Maze;
     buffers.fileSpellings[1] = &utf8View;
   }
-  const std::size_t fileCellBytes = options.utf8Files ? utf8View.glyphBytes : 2;
-  makeBuffer(buffers.files[0], fileCellBytes);
-  makeBuffer(buffers.files[1], fileCellBytes);
+  // The pictures are drawn as the lines come, so by one speller, in order.
+  const std::size_t bands =
+      (static_cast<std::size_t>(mazeHeight) + buffers.bandLines - 1) / buffers.bandLines;
+  buffers.spellers.resize(
+      options.pictures ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(spellers, bands)));
+  const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(mazeWidth, mazeHeight, options);
+  for (Speller& speller : buffers.spellers) {
+    speller.band.resize(static_cast<std::size_t>(blocks[0]));
+    makeBuffer(speller.files[0], blocks[1]);
+    makeBuffer(speller.files[1], blocks[2]);
+    speller.lineQuads.resize(static_cast<std::size_t>(blocks[3]));
+  }
   if (options.pictures) {
-    buffers.above.resize(width);
-    makeBuffer(buffers.pictures[0], 2);
-    makeBuffer(buffers.pictures[1], 2);
+    makeBuffer(buffers.pictures[0], bufferBytes(2, chunkCells + 1));
+    makeBuffer(buffers.pictures[1], bufferBytes(2, chunkCells + 1));
   }
   return buffers;
 }
@@ -222,13 +250,11 @@ void readBlock(const MazeGrid mazeColumns, const MazeGrid answerColumns, std::si
 }
 #endif
 
-// Takes both grids, the first line of a band and the band table; fills the table with the
-// glyph numbers of the band's lines, line after line. Returns the band's lines.
-std::size_t readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
-                     std::vector<GlyphNumber>& table) {
+// Takes both grids, the first line of a band, its lines and the band table; fills the table
+// with the glyph numbers of the band's lines, line after line.
+void readGridBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, std::size_t lines,
+                  GlyphNumber* band) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  const std::size_t lines = std::min(textBandLines, static_cast<std::size_t>(mazeHeight) - top);
-  GlyphNumber* band = table.data();
   std::size_t x = 0;
 #if defined(MAZE_SSE2)
   const std::size_t blockLines = lines / 16 * 16;
@@ -256,7 +282,86 @@ std::size_t readBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
       band[line * width + x] = glyphNumber(mazeGrid[x][top + line], answerGrid[x][top + line]);
     }
   }
-  return lines;
+}
+
+// Takes two rooms' bytes and whether the link between them is open; returns the link's glyph
+// number: on the route when both rooms are.
+inline GlyphNumber linkGlyph(std::uint8_t first, std::uint8_t second, unsigned open) {
+  return static_cast<GlyphNumber>(open + (open & (first & second) >> 7U));
+}
+static_assert(routeRoom == 0x80, "the route's bit is the byte's top one");
+
+// Room columns whose pieces a band reads at a time: a few hundred kilobytes of the rooms' cache
+// lines, which stay in the cache for all the band's lines.
+constexpr std::size_t roomColumnsAtATime = 1024;
+
+// Takes the carving's rooms with the route marked, the first line of a band, its lines and the
+// band table; fills the table with the glyph numbers of the band's lines, line after line. A
+// line of rooms, 2k + 1, spells each room and the link to its right; the line below it, 2k + 2,
+// each link down from a room of line k to the one below it, the border's bytes standing for the
+// rooms above the first line and below the last, which no move ever entered.
+void readRoomBand(const CarvedRooms& rooms, std::size_t top, std::size_t lines, GlyphNumber* band) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const std::size_t columns = (width - 1) / 2;
+  const std::size_t stride = rooms.stride;
+  const std::uint8_t* const bytes = rooms.bytes.data();
+  for (std::size_t first = 0; first < columns; first += roomColumnsAtATime) {
+    const std::size_t end = std::min(columns, first + roomColumnsAtATime);
+    // The pieces stand a column apart, too far for the processor to guess: asked for all at
+    // once, they load side by side.
+    for (std::size_t c = first; c <= end; ++c) {
+      prefetchForReading(bytes + (c + 1) * stride + top / 2);
+      prefetchForReading(bytes + (c + 1) * stride + (top + lines) / 2 + 1);
+    }
+    for (std::size_t line = 0; line < lines; ++line) {
+      const std::size_t y = top + line;
+      GlyphNumber* const out = band + line * width;
+      if (y % 2 != 0) {
+        // Room (c, k) and the room to its right.
+        const std::uint8_t* const room = bytes + stride + (y + 1) / 2;
+        for (std::size_t c = first; c < end; ++c) {
+          const std::uint8_t here = room[c * stride];
+          const std::uint8_t right = room[(c + 1) * stride];
+          const unsigned open =
+              bit(enteredDirection(right) == Right) | bit(enteredDirection(here) == Left);
+          out[2 * c + 1] = static_cast<GlyphNumber>(1 + (here >> 7U));
+          out[2 * c + 2] = linkGlyph(here, right, open);
+        }
+      } else {
+        // Room (c, k) and the room below it, k = y / 2 - 1.
+        const std::uint8_t* const room = bytes + stride + y / 2;
+        for (std::size_t c = first; c < end; ++c) {
+          const std::uint8_t above = room[c * stride];
+          const std::uint8_t below = room[c * stride + 1];
+          const unsigned open =
+              bit(enteredDirection(below) == Down) | bit(enteredDirection(above) == Up);
+          out[2 * c + 1] = linkGlyph(above, below, open);
+          out[2 * c + 2] = 0;
+        }
+      }
+    }
+  }
+  const auto height = static_cast<std::size_t>(mazeHeight);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::size_t y = top + line;
+    band[line * width] = 0;
+    if (y == 0) {
+      band[line * width + 1] = 2;  // The entrance.
+    }
+    if (y == height - 1) {
+      band[line * width + width - 2] = 2;  // The exit.
+    }
+  }
+}
+
+// Takes where the text is read from, the first line of a band, its lines and the band table;
+// fills the table with the band's glyph numbers.
+void readBand(const TextSource& source, std::size_t top, std::size_t lines, GlyphNumber* band) {
+  if (source.rooms != nullptr) {
+    readRoomBand(*source.rooms, top, lines, band);
+  } else {
+    readGridBand(source.mazeGrid, source.answerGrid, top, lines, band);
+  }
 }
 
 // Takes a line's glyph numbers and where its quads go; packs them four to a byte, the last
@@ -378,10 +483,10 @@ void endLine(Output& output) {
 void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   for (std::size_t done = 0; done < width;) {
-    if (sweep.chunkUsed >= chunkCells) {
+    if (sweep.chunkUsed >= sweep.capacityCells) {
       writeOut(sweep);
     }
-    const std::size_t count = std::min(width - done, chunkCells - sweep.chunkUsed);
+    const std::size_t count = std::min(width - done, sweep.capacityCells - sweep.chunkUsed);
     spellOut(line, done, count, buffers, sweep);
     sweep.chunkUsed += count;
     done += count;
@@ -392,55 +497,104 @@ void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
   ++sweep.chunkUsed;
 }
 
-// Takes both grids and the buffers with the files open; writes both files whole, and with --svg
-// both pictures, keeping the view's quads. Returns false when a write failed: they are written
-// on regardless, so that the others come out whole.
-bool writeFiles(MazeGrid mazeGrid, MazeGrid answerGrid, TextBuffers& buffers) {
+// How the spellers take their bands and their turns to write them.
+struct Turns {
+  std::atomic<std::size_t> nextBand{0};  // The next band to be taken.
+  std::mutex mutex;
+  std::condition_variable turnTaken;
+  std::size_t turn = 0;  // The band to be written next.
+  bool written = true;   // Whether every write went through.
+};
+
+// Takes where the text is read from, the buffers with the files open, a speller and the turns;
+// takes bands until none is left, spelling each and writing it out once the band before it is
+// written. Writes on after a failed write, so that the other file comes out whole. Needs no
+// memory and cannot fail.
+void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller, Turns& turns) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   const OutputOptions& options = buffers.options;
-  Sweep files{buffers.files, 2};
+  const std::size_t bandLines = buffers.bandLines;
+  const std::size_t bands = (height + bandLines - 1) / bandLines;
+  // With --svg, the line above the band stands first, for the route's ways up.
+  const std::size_t aboveLines = options.pictures ? 1 : 0;
+  Sweep files{speller.files, 2, bandLines * (width + 1)};
   bool drawn = true;
-  if (options.pictures) {
-    drawn = startPicture(false, options.paper, buffers.pictures[0]);
-    drawn = startPicture(true, options.paper, buffers.pictures[1]) && drawn;
-  }
-  for (std::size_t top = 0; top < height; top += textBandLines) {
-    reportProgress(Stage::Files, top, height);
-    const std::size_t lines = readBand(mazeGrid, answerGrid, top, buffers.band);
+  for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
+    const std::size_t top = band * bandLines;
+    const std::size_t lines = std::min(bandLines, height - top);
+    GlyphNumber* const table = speller.band.data();
+    if (top >= aboveLines) {
+      readBand(source, top - aboveLines, lines + aboveLines, table);
+    } else {
+      readBand(source, top, lines, table + width);
+    }
     for (std::size_t line = 0; line < lines; ++line) {
-      const GlyphNumber* const cells = buffers.band.data() + line * width;
+      const GlyphNumber* const cells = table + (aboveLines + line) * width;
       GlyphQuad* quads = nullptr;
       if (options.view) {
         quads = buffers.quads + (top + line) * buffers.quadsPerLine;
       } else if (options.utf8Files) {
-        quads = buffers.lineQuads.data();
+        quads = speller.lineQuads.data();
       }
       if (quads != nullptr) {
         packQuads(cells, width, quads);
       }
       spellLine({cells, quads}, buffers, files);
       if (options.pictures) {
-        const GlyphNumber* const above = line > 0  ? cells - width
-                                         : top > 0 ? buffers.above.data()
-                                                   : nullptr;
+        const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
         drawn =
             drawPictureLines(cells, above, top + line, buffers.pictures[0], buffers.pictures[1]) &&
             drawn;
       }
     }
-    if (options.pictures) {
-      std::memcpy(buffers.above.data(), buffers.band.data() + (lines - 1) * width, width);
+    std::unique_lock<std::mutex> lock(turns.mutex);
+    turns.turnTaken.wait(lock, [&] { return turns.turn == band; });
+    reportProgress(Stage::Files, top, height);
+    for (std::size_t i = 0; i < 2; ++i) {
+      turns.written = writeOutTo(speller.files[i], buffers.files[i]) && turns.written;
     }
+    files.chunkUsed = 0;
+    ++turns.turn;
+    lock.unlock();
+    turns.turnTaken.notify_all();
   }
-  writeOut(files);
+  const std::lock_guard<std::mutex> lock(turns.mutex);
+  turns.written = drawn && turns.written;
+}
+
+// Takes where the text is read from and the buffers with the files open; writes both files
+// whole, and with --svg both pictures, keeping the view's quads, on this thread and on one more
+// for each further speller that can be started. Returns false when a write failed: they are
+// written on regardless, so that the others come out whole.
+bool writeFiles(const TextSource& source, TextBuffers& buffers) {
+  const OutputOptions& options = buffers.options;
+  Turns turns;
+  if (options.pictures) {
+    turns.written = startPicture(false, options.paper, buffers.pictures[0]);
+    turns.written = startPicture(true, options.paper, buffers.pictures[1]) && turns.written;
+  }
+  std::vector<std::thread> threads;
+  try {
+    threads.reserve(buffers.spellers.size() - 1);
+    for (std::size_t i = 1; i < buffers.spellers.size(); ++i) {
+      threads.emplace_back(spellBands, std::cref(source), std::ref(buffers),
+                           std::ref(buffers.spellers[i]), std::ref(turns));
+    }
+  } catch (const std::exception&) {
+    // No more threads can be had: those that run, this one among them, take every band.
+  }
+  spellBands(source, buffers, buffers.spellers[0], turns);
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
   if (options.pictures) {
     for (Output& picture : buffers.pictures) {
-      drawn = endPicture(picture) && drawn;
-      drawn = writeOut(picture) && drawn;
+      turns.written = endPicture(picture) && turns.written;
+      turns.written = writeOut(picture) && turns.written;
     }
   }
-  return files.written && drawn;
+  return turns.written;
 }
 
 // Takes the buffers with the quads the files' sweep kept; writes the view, stopping at a failed
@@ -467,16 +621,41 @@ void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
 
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
                         ConsoleEncoding encoding, bool writeBehind) {
-  return renderMazeMadeMeanwhile(mazeGrid, answerGrid, options, encoding, writeBehind, 0,
-                                 [] { return static_cast<std::vector<std::uint8_t>*>(nullptr); });
+  TextSource source;
+  source.mazeGrid = mazeGrid;
+  source.answerGrid = answerGrid;
+  return renderMazeMadeMeanwhile(source, options, encoding, writeBehind, 1, nullptr, [] {});
 }
 
-RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
-                                     const OutputOptions& options, ConsoleEncoding encoding,
-                                     bool writeBehind, std::size_t spareBytes,
-                                     const std::function<std::vector<std::uint8_t>*()>& make) {
-  const bool quadsGiven = options.view && spareBytes >= quadBytes();
-  TextBuffers buffers = makeTextBuffers(options, encoding, quadsGiven);
+std::size_t bandLines(std::int32_t width, std::int32_t height) {
+  const std::size_t lines = std::max<std::size_t>(1, bandCells / static_cast<std::size_t>(width));
+  return std::min({lines, textBandLines, static_cast<std::size_t>(height)});
+}
+
+std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t height,
+                                               const OutputOptions& options) {
+  const auto cells = static_cast<std::uint64_t>(width);
+  const std::uint64_t lines = bandLines(width, height);
+  const std::uint64_t band = saturatingTimes(lines + (options.pictures ? 1 : 0), cells);
+  // A line end takes a cell's place.
+  const std::uint64_t file =
+      bufferBytes(fileGlyphBytes(options), saturatingTimes(lines, saturatingPlus(cells, 1)));
+  const std::uint64_t lineQuads = !options.view && options.utf8Files ? (cells + 3) / 4 : 0;
+  return {band, file, file, lineQuads};
+}
+
+std::uint64_t quadBytes(std::int32_t width, std::int32_t height) {
+  return saturatingTimes((static_cast<std::uint64_t>(width) + 3) / 4,
+                         static_cast<std::uint64_t>(height));
+}
+
+RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
+                                     ConsoleEncoding encoding, bool writeBehind, unsigned spellers,
+                                     std::vector<std::uint8_t>* spare,
+                                     const std::function<void()>& make) {
+  const bool quadsGiven =
+      options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
+  TextBuffers buffers = makeTextBuffers(options, encoding, spellers, quadsGiven);
   // None is emptied before all are open, so that a failure keeps an earlier maze; the first
   // that cannot be opened leaves the rest unopened.
   Output* const outputs[] = {&buffers.files[0], &buffers.files[1], &buffers.pictures[0],
@@ -508,9 +687,8 @@ RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
   } catch (const std::system_error&) {
     emptied = emptyAll();
   }
-  std::vector<std::uint8_t>* spare = nullptr;
   try {
-    spare = make();
+    make();
   } catch (...) {
     if (emptier.joinable()) {
       emptier.join();
@@ -527,6 +705,8 @@ RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
   }
   opened = emptied;
   if (quadsGiven) {
+    // Within its capacity: no allocation.
+    spare->resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
     buffers.quads = spare->data();
   }
   if (!opened) {
@@ -550,7 +730,7 @@ RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
   // The files are the output and the view only shows them: all are written whole and closed
   // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
   // costs them nothing.
-  bool written = writeFiles(mazeGrid, answerGrid, buffers);
+  bool written = writeFiles(source, buffers);
   for (std::size_t i = 0; i < count; ++i) {
     written = closeFile(outputs[i]->file) && written;
   }

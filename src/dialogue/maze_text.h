@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "dialogue/output_options.h"
+#include "maze/generator.h"
 #include "maze/grid.h"
 #include "platform/console_encoding.h"
 
@@ -15,12 +17,37 @@ extern const char mazeFileName[];
 extern const char answerFileName[];
 extern const char* const passFileNames[4];
 
-// The lines of text made at a time, from a table of a byte a cell: 64 lines read a whole cache
-// line of each column.
+// The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
+// cache line of each column of a grid, and half of one of the carving's rooms.
 constexpr std::size_t textBandLines = 64;
+
+// The most threads that spell the text of one pass.
+constexpr unsigned maxSpellers = 8;
+
+// Where a pass's text is read from: a maze grid and its answer grid, or, without them, the rooms
+// a carving kept (see generateMaze) with the route marked in them (see markCarvedRoute).
+struct TextSource {
+  MazeGrid mazeGrid = nullptr;
+  MazeGrid answerGrid = nullptr;
+  const CarvedRooms* rooms = nullptr;
+};
 
 // Takes the options; returns how many of passFileNames a pass writes.
 std::size_t passFileCount(const OutputOptions& options);
+
+// Takes a size; returns the lines of text a band holds: textBandLines, or fewer where lines are
+// so long that a band would take more than a few megabytes, at least one.
+std::size_t bandLines(std::int32_t width, std::int32_t height);
+
+// Takes a size and the options; returns the bytes of the blocks each thread spelling the text
+// takes, saturating at UINT64_MAX: its band's glyph numbers, the band's text in each file, and
+// a line's quads (0 when none are needed).
+std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t height,
+                                               const OutputOptions& options);
+
+// Takes a size; returns the bytes the view's quads take, a quarter of a byte a cell, saturating
+// at UINT64_MAX.
+std::uint64_t quadBytes(std::int32_t width, std::int32_t height);
 
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
@@ -35,17 +62,20 @@ enum class RenderResult { Written, NotOpened, NotWritten };
 
 // The same, with what to write and show as the options ask, the console's encoding given
 // rather than asked of the system, and whether what goes to files is to be written behind (see
-// platform/write_behind.h). Returns how the files came out.
+// platform/write_behind.h). Returns how the files came out. Spells on this thread alone: the
+// plain reference of a pass.
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
                         ConsoleEncoding encoding, bool writeBehind = false);
 
-// The same, with the maze made meanwhile: takes the grids to be, the options, the encoding,
-// whether to write behind, how many bytes the making of the maze gives over once it is done,
-// and what makes the maze in the grids and returns those bytes (null for none). Makes the
-// buffers, opens the files and, while they are emptied, has the maze made; then writes it, the
-// view's quads kept in the bytes given over where they hold them. A shortage of memory before
-// the maze is made touches no file; `make` must need none.
-RenderResult renderMazeMadeMeanwhile(MazeGrid mazeGrid, MazeGrid answerGrid,
-                                     const OutputOptions& options, ConsoleEncoding encoding,
-                                     bool writeBehind, std::size_t spareBytes,
-                                     const std::function<std::vector<std::uint8_t>*()>& make);
+// The same, with the maze made meanwhile: takes where the text is to be read from once it is
+// made, the options, the encoding, whether to write behind, the most threads to spell it on,
+// bytes whose capacity may keep the view's quads once the maze is made (or null), and what
+// makes the maze. Makes the buffers, opens the files and, while they are emptied, has the maze
+// made; then spells it in bands on as many threads as it asks for and can start (this one at
+// least), each band written to the files in its turn, so that a file cut short is always the
+// beginning of its maze. A shortage of memory before the maze is made touches no file; `make`
+// must need none.
+RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
+                                     ConsoleEncoding encoding, bool writeBehind, unsigned spellers,
+                                     std::vector<std::uint8_t>* spare,
+                                     const std::function<void()>& make);

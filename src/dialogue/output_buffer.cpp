@@ -3,11 +3,15 @@
 #include "platform/console.h"
 
 bool writeOut(Output& output) {
-  const bool written = output.file != nullptr ? std::fwrite(output.bytes.data(), 1, output.used,
-                                                            output.file) == output.used
-                                              : writeConsole(output.bytes.data(), output.used);
-  wroteBehind(output.behind, output.used);
-  output.used = 0;
+  return writeOutTo(output, output);
+}
+
+bool writeOutTo(Output& buffer, Output& sink) {
+  const bool written = sink.file != nullptr ? std::fwrite(buffer.bytes.data(), 1, buffer.used,
+                                                          sink.file) == buffer.used
+                                            : writeConsole(buffer.bytes.data(), buffer.used);
+  wroteBehind(sink.behind, buffer.used);
+  buffer.used = 0;
   return written;
 }
 

@@ -19,6 +19,10 @@ struct Output {
 // Takes an output; writes out and empties its buffer. Returns whether all was written.
 bool writeOut(Output& output);
 
+// Takes an output whose buffer holds text for another and that other; writes out and empties the
+// first's buffer to where the second goes, as the second's own. Returns whether all was written.
+bool writeOutTo(Output& buffer, Output& sink);
+
 // Takes an output and text no longer than its buffer; adds the text, writing the buffer out
 // first when it has no room for it. Returns false when a write failed. Inline, for the
 // pictures' runs of a few bytes each.

@@ -5,8 +5,8 @@
 
 #include "dialogue/maze_text.h"
 #include "dialogue/saturating.h"
-#include "maze/grid.h"
 #include "platform/output_file.h"
+#include "platform/processors.h"
 
 namespace {
 
@@ -30,33 +30,25 @@ std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t g
 
 }  // namespace
 
-std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height) {
-  // A grid is a column pointer for each column and its blocks, a column each or, of short
-  // columns, many.
-  const auto columns = static_cast<std::uint64_t>(width);
-  const std::uint64_t shared = columnsPerBlock(height);
-  const std::uint64_t blocks = (columns + shared - 1) / shared;
-  const std::uint64_t blockBytes =
-      heapBlockBytes(saturatingTimes(shared, static_cast<std::uint64_t>(height)));
-  const std::uint64_t oneGrid = saturatingPlus(saturatingTimes(columns, sizeof(std::uint8_t*)),
-                                               saturatingTimes(blocks, blockBytes));
-  // Beside the two grids, the carving's byte a room with a border of rooms all round and its
-  // way, a byte for a move into every room, reserved whole; and all the while, since they are
-  // made before the files are opened, the text output's band of up to 64 lines and a line for
-  // the pictures. The view's quarter of a byte a cell is kept in the rooms' bytes once the
-  // route is read off them, which are more. In mazes a few cells high the band is the whole
-  // maze.
+std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                              unsigned spellers) {
+  // The carving's byte a room with a border of rooms all round, and its way: a byte for a move
+  // into every room, reserved whole, or the view's quarter of a byte a cell, which it keeps once
+  // the carving is done, whichever is more.
   const auto roomColumns = static_cast<std::uint64_t>((width - 1) / 2);
   const auto roomLines = static_cast<std::uint64_t>((height - 1) / 2);
-  const std::uint64_t carving =
-      saturatingPlus(heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)),
-                     heapBlockBytes(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2)));
-  const auto lines = static_cast<std::uint64_t>(height);
-  const std::uint64_t text = saturatingPlus(
-      heapBlockBytes(saturatingTimes(std::min<std::uint64_t>(lines, textBandLines), columns)),
-      heapBlockBytes(columns));
-  return saturatingPlus(saturatingPlus(saturatingTimes(oneGrid, 2), saturatingPlus(carving, text)),
-                        programBytes);
+  const std::uint64_t way = std::max(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2),
+                                     options.view ? quadBytes(width, height) : std::uint64_t{0});
+  const std::uint64_t carving = saturatingPlus(
+      heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)), heapBlockBytes(way));
+  // Each thread spelling the text has its band's glyph numbers and its text in both files. In
+  // mazes a few cells high the band is the whole maze.
+  std::uint64_t speller = 0;
+  for (const std::uint64_t block : spellerBlockBytes(width, height, options)) {
+    speller = saturatingPlus(speller, block != 0 ? heapBlockBytes(block) : 0);
+  }
+  const std::uint64_t text = saturatingTimes(speller, spellers);
+  return saturatingPlus(saturatingPlus(carving, text), programBytes);
 }
 
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
@@ -75,11 +67,20 @@ std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes) {
   return taken > file.heldBytes ? taken - file.heldBytes : 0;
 }
 
-PassPlan planPass(std::int32_t width, std::int32_t height, const MemoryRoom& room,
-                  std::uint64_t filesBytes, std::uint64_t diskBytes, std::uint64_t behindBytes) {
-  const std::uint64_t mapped = passMemoryBytes(width, height);
-  const std::uint64_t resident = saturatingPlus(mapped, filesBytes);
-  const bool behind = resident > room.resident || room.resident - resident < diskBytes;
-  const std::uint64_t need = behind ? saturatingPlus(resident, behindBytes) : resident;
-  return {mapped <= room.mapped && need <= room.resident, behind};
+PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                  unsigned spellers, const MemoryRoom& room, std::uint64_t filesBytes,
+                  std::uint64_t diskBytes, std::uint64_t behindBytes) {
+  // Each speller beside this thread maps a stack. The thread that empties the files during the
+  // carving is not planned: where it cannot be had, this one empties them.
+  const std::uint64_t stack = threadStackBytes();
+  PassPlan plan{false, false, 1};
+  for (unsigned count = std::max(1U, spellers); count >= 1 && !plan.fits; --count) {
+    const std::uint64_t memory = passMemoryBytes(width, height, options, count);
+    const std::uint64_t mapped = saturatingPlus(memory, saturatingTimes(stack, count - 1));
+    const std::uint64_t resident = saturatingPlus(memory, filesBytes);
+    const bool behind = resident > room.resident || room.resident - resident < diskBytes;
+    const std::uint64_t need = behind ? saturatingPlus(resident, behindBytes) : resident;
+    plan = {mapped <= room.mapped && need <= room.resident, behind, count};
+  }
+  return plan;
 }

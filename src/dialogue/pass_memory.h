@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
+#include "dialogue/output_options.h"
 #include "platform/available_memory.h"
 
-// Takes a size; returns the bytes one pass at that size maps at its peak, saturating at
-// UINT64_MAX: the carving's, with the two grids, its byte a room and its way, the text's band
-// made before it, and the program's buffers.
-std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height);
+// Takes a size, the options and how many threads spell the text; returns the bytes one pass at
+// that size takes at its peak, saturating at UINT64_MAX: the carving's byte a room and its way,
+// which keeps the view's quads after it, each thread's band of text, all made before the
+// carving, and the program's buffers.
+std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height,
+                              const OutputOptions& options = {}, unsigned spellers = 1);
 
 // Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height);
@@ -26,10 +29,13 @@ struct PassPlan {
   // What the pass writes to a disk is to be written behind, since the room left beside the
   // pass cannot hold it in the page cache.
   bool writeBehind;
+  unsigned spellers;  // The threads to spell its text on, at least 1.
 };
 
-// Takes a size, the room the process has, what its files take of memory, what it writes to
-// files on a disk and the page cache those outputs hold when written behind; returns the plan
-// for one pass.
-PassPlan planPass(std::int32_t width, std::int32_t height, const MemoryRoom& room,
-                  std::uint64_t filesBytes, std::uint64_t diskBytes, std::uint64_t behindBytes);
+// Takes a size, the options, the most threads the text may be spelled on, the room the process
+// has, what its files take of memory, what it writes to files on a disk and the page cache those
+// outputs hold when written behind; returns the plan for one pass, with as many of the threads
+// as fit beside it (each maps a stack too). Whether it fits is told for one thread.
+PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                  unsigned spellers, const MemoryRoom& room, std::uint64_t filesBytes,
+                  std::uint64_t diskBytes, std::uint64_t behindBytes);

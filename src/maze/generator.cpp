@@ -1,5 +1,6 @@
 #include "maze/generator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -280,11 +281,11 @@ void shuffleDirections(DirectionList& list) {
   applyShuffle(list, drawShuffle(rand15State));
 }
 
-void reserveCarving(CarvedRooms& rooms) {
+void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes) {
   const RoomNumbers numbers = roomNumbers();
   rooms.bytes.resize(numbers.count);
   rooms.stride = numbers.stride;
-  rooms.way.reserve(numbers.columns * numbers.lines + 2);
+  rooms.way.reserve(std::max(numbers.columns * numbers.lines + 2, wayBytes));
 }
 
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept) {
@@ -347,6 +348,9 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
   }
   rand15State = state;
 
+  if (mazeGrid == nullptr) {
+    return;
+  }
   // Every room is open, and the directions they were entered by say the rest.
   const auto height = static_cast<std::size_t>(mazeHeight);
   std::memset(mazeGrid[0], Wall, height);

@@ -25,26 +25,33 @@ void shuffleDirections(DirectionList& list);
 // column with a border of numbers all round, the room at (2c + 1, 2k + 1) numbered
 // (c + 1) * stride + k + 1. Bits 4 to 6 of a room's byte hold the direction of the move that
 // opened it, from the room it was carved from (0 for the start room), so that the way from any
-// room to the start room can be read off them.
+// room to the start room can be read off them; bit 7 is left clear for markCarvedRoute. The
+// border's bytes hold no direction.
 struct CarvedRooms {
   std::vector<std::uint8_t> bytes;
   std::size_t stride = 0;
-  std::vector<std::uint8_t> way;  // The carving's stack, a byte a move, as reserved for it.
+  // The carving's stack, a byte a move, reserved for a move into every room or for as many
+  // bytes as were asked for, whichever is more, so that whoever reuses it allocates nothing.
+  std::vector<std::uint8_t> way;
 };
 
-// Takes rooms to carve into; makes room in them for a carving at the current size, so that
-// generateMaze with them allocates nothing. Throws std::bad_alloc when there is no memory.
-void reserveCarving(CarvedRooms& rooms);
+// Takes rooms to carve into and the bytes the way is to be reserved for at least; makes room in
+// them for a carving at the current size, so that generateMaze with them allocates nothing.
+// Throws std::bad_alloc when there is no memory.
+void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes = 0);
 
 // Takes a room's byte; returns the direction of the move that opened it, 0 for the start room.
 constexpr unsigned enteredDirection(std::uint8_t room) {
   return room >> 4U & 7U;
 }
 
-// Takes an odd start room inside the grid, a mazeWidth x mazeHeight grid and, optionally, where
-// to keep the carving's rooms; fills the grid with a perfect maze carved from that room,
-// entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over. Reports
-// its progress only; throws std::bad_alloc when there is no memory for its stack and marks,
-// leaving the grid as it was, which rooms that reserveCarving made room in never do.
+// Set by markCarvedRoute in the bytes of the rooms on the route.
+constexpr std::uint8_t routeRoom = 0x80;
+
+// Takes an odd start room inside the grid, a mazeWidth x mazeHeight grid (or null for none) and,
+// optionally, where to keep the carving's rooms; fills the grid with a perfect maze carved from
+// that room, entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over.
+// Reports its progress only; throws std::bad_alloc when there is no memory for its stack and
+// marks, leaving the grid as it was, which rooms that reserveCarving made room in never do.
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
                   CarvedRooms* kept = nullptr);

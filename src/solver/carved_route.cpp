@@ -1,24 +1,11 @@
 #include "solver/carved_route.h"
 
 #include <cstddef>
-#include <cstring>
 
+#include "maze/grid.h"
 #include "maze/position.h"
 
 namespace {
-
-// A room's byte: set on the rooms of the way from the entrance to the start room.
-constexpr std::uint8_t fromEntrance = 0x80;
-
-// Where a room stands, by its number (see CarvedRooms).
-struct RoomPlace {
-  std::size_t x;
-  std::size_t y;
-};
-
-RoomPlace placeOf(std::size_t room, std::size_t stride) {
-  return {2 * (room / stride - 1) + 1, 2 * (room % stride - 1) + 1};
-}
 
 // Takes a room's number, the stride and the direction it was entered by; returns the number of
 // the room it was carved from.
@@ -35,47 +22,32 @@ std::size_t parentOf(std::size_t room, std::size_t stride, unsigned direction) {
   }
 }
 
-// Takes the rooms, a room's number and where the walk ends, and the answer grid; marks the
-// room, and every room and link from it up the records to the end, the end itself not.
-void markWayUp(const CarvedRooms& rooms, std::size_t room, std::size_t end, MazeGrid answerGrid) {
-  const std::size_t stride = rooms.stride;
-  while (room != end) {
-    const std::size_t parent = parentOf(room, stride, enteredDirection(rooms.bytes[room]));
-    const RoomPlace here = placeOf(room, stride);
-    const RoomPlace there = placeOf(parent, stride);
-    answerGrid[here.x][here.y] = OnPath;
-    answerGrid[(here.x + there.x) / 2][(here.y + there.y) / 2] = OnPath;
-    room = parent;
-  }
-}
-
 }  // namespace
 
-void markCarvedRoute(CarvedRooms& rooms, MazeGrid answerGrid) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  const auto height = static_cast<std::size_t>(mazeHeight);
-  for (std::size_t x = 0; x < width; ++x) {
-    std::memset(answerGrid[x], 0, height);
-  }
+void markCarvedRoute(CarvedRooms& rooms) {
   const std::size_t stride = rooms.stride;
   std::uint8_t* const bytes = rooms.bytes.data();
+  const auto up = [&](std::size_t room) {
+    return parentOf(room, stride, enteredDirection(bytes[room]));
+  };
   // The entrance's room is (1, 1), the exit's (mazeWidth-2, mazeHeight-2).
   const std::size_t entrance = stride + 1;
-  const std::size_t exit = (width - 1) / 2 * stride + (height - 1) / 2;
-  for (std::size_t room = entrance;; room = parentOf(room, stride, enteredDirection(bytes[room]))) {
-    bytes[room] |= fromEntrance;
+  const std::size_t exit = static_cast<std::size_t>(mazeWidth - 1) / 2 * stride +
+                           static_cast<std::size_t>(mazeHeight - 1) / 2;
+  // First the whole way from the entrance to the start room, then the exit's way up to the
+  // first room of it, where the two meet; what lies above that is no part of the route.
+  for (std::size_t room = entrance;; room = up(room)) {
+    bytes[room] |= routeRoom;
     if (enteredDirection(bytes[room]) == 0) {
-      break;  // The start room.
+      break;
     }
   }
   std::size_t meeting = exit;
-  while ((bytes[meeting] & fromEntrance) == 0) {
-    meeting = parentOf(meeting, stride, enteredDirection(bytes[meeting]));
+  for (; (bytes[meeting] & routeRoom) == 0; meeting = up(meeting)) {
+    bytes[meeting] |= routeRoom;
   }
-  markWayUp(rooms, exit, meeting, answerGrid);
-  markWayUp(rooms, entrance, meeting, answerGrid);
-  const RoomPlace meets = placeOf(meeting, stride);
-  answerGrid[meets.x][meets.y] = OnPath;
-  answerGrid[1][0] = OnPath;
-  answerGrid[width - 2][height - 1] = OnPath;
+  for (std::size_t room = meeting; enteredDirection(bytes[room]) != 0;) {
+    room = up(room);
+    bytes[room] &= static_cast<std::uint8_t>(~routeRoom);
+  }
 }
