@@ -241,13 +241,14 @@ Size expectLargestAcceptedRunsWhole(const MemoryGroup& group, std::uint64_t limi
   EXPECT_EQ(run.signal, 0) << "killed";
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(filesWhole(accepted));
-  // The check leaves little unused: its need is near the limit, and in squares and narrow
-  // mazes, whose cells take under three bytes, so is the size. Mazes 7 cells high pay a column
-  // pointer for every 7 cells in each grid, and their band of text is the whole maze.
+  // The check leaves little unused: its need is near the limit, and so is the size, whose
+  // cells take about half a byte in squares and narrow mazes, the carving's room and way. Mazes
+  // 7 cells high take as much again for a band of a line whose text is far longer than its
+  // rooms, and their rooms' border is as large as their rooms.
   EXPECT_GT(needOf(accepted, filesInMemory), limit / 10 * 9);
   if (!filesInMemory) {
     EXPECT_GT(3 * static_cast<std::uint64_t>(accepted.width) * accepted.height,
-              shape == Shape::SevenHigh ? limit / 20 * 9 : limit / 10 * 8);
+              shape == Shape::SevenHigh ? 2 * limit : 4 * limit);
   }
   return accepted;
 }
