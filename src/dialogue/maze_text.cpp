@@ -514,15 +514,15 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   const OutputOptions& options = buffers.options;
-  const std::size_t bandLines = buffers.bandLines;
-  const std::size_t bands = (height + bandLines - 1) / bandLines;
+  const std::size_t linesPerBand = buffers.bandLines;
+  const std::size_t bands = (height + linesPerBand - 1) / linesPerBand;
   // With --svg, the line above the band stands first, for the route's ways up.
   const std::size_t aboveLines = options.pictures ? 1 : 0;
-  Sweep files{speller.files, 2, bandLines * (width + 1)};
+  Sweep files{speller.files, 2, linesPerBand * (width + 1)};
   bool drawn = true;
   for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
-    const std::size_t top = band * bandLines;
-    const std::size_t lines = std::min(bandLines, height - top);
+    const std::size_t top = band * linesPerBand;
+    const std::size_t lines = std::min(linesPerBand, height - top);
     GlyphNumber* const table = speller.band.data();
     if (top >= aboveLines) {
       readBand(source, top - aboveLines, lines + aboveLines, table);

@@ -1,7 +1,9 @@
 #include "dialogue/pass_memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 
 #include "dialogue/maze_text.h"
 #include "dialogue/saturating.h"
@@ -43,10 +45,11 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const Out
       heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)), heapBlockBytes(way));
   // Each thread spelling the text has its band's glyph numbers and its text in both files. In
   // mazes a few cells high the band is the whole maze.
-  std::uint64_t speller = 0;
-  for (const std::uint64_t block : spellerBlockBytes(width, height, options)) {
-    speller = saturatingPlus(speller, block != 0 ? heapBlockBytes(block) : 0);
-  }
+  const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(width, height, options);
+  const std::uint64_t speller = std::accumulate(
+      blocks.begin(), blocks.end(), std::uint64_t{0}, [](std::uint64_t sum, std::uint64_t block) {
+        return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
+      });
   const std::uint64_t text = saturatingTimes(speller, spellers);
   return saturatingPlus(saturatingPlus(carving, text), programBytes);
 }
