@@ -185,8 +185,23 @@ std::uint64_t groupUse(Version version, const char* folder) {
     // and counts the kernel's own bookkeeping: memory.stat's sums, which the kernel's
     // documentation gives as the exact use, count what the pages are. "total_" counts the
     // group's children too, as its limit does.
-    return lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}),
-                           sumOfKeys(path, {"total_active_file", "total_inactive_file"}));
+    const std::uint64_t fileCache = sumOfKeys(path, {"total_active_file", "total_inactive_file"});
+    const std::uint64_t pages =
+        lessReclaimable(sumOfKeys(path, {"total_rss", "total_cache", "total_swap"}), fileCache);
+    // The kernel's own memory charged to the group counts against its limit too, but not in
+    // memory.stat: the inodes and dentries of its files, which a folder kept in memory pins,
+    // and its page tables. Left out, as reclaimed with what it serves: the bookkeeping of the
+    // page cache, a buffer head and a share of a tree node a page (a sixteenth of the cache
+    // holds it), and what a pass leaves of its own files' and processes', within a megabyte, so
+    // that a size accepted once is accepted again. A kernel without the count reads as none.
+    std::snprintf(path, sizeof path, "%s/memory.kmem.usage_in_bytes", folder);
+    const std::uint64_t kernel = numberIn(path);
+    if (pages == unknown || kernel == unknown) {
+      return pages;
+    }
+    constexpr std::uint64_t passLeftovers = 1U << 20U;
+    const std::uint64_t bookkeeping = (fileCache == unknown ? 0 : fileCache / 16) + passLeftovers;
+    return pages + lessReclaimable(kernel, bookkeeping);
   }
   const std::uint64_t fileCache = sumOfKeys(path, {"active_file", "inactive_file"});
   std::snprintf(path, sizeof path, "%s/memory.current", folder);
