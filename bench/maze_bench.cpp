@@ -14,6 +14,7 @@
 #include "maze/generator.h"
 #include "maze/grid.h"
 #include "platform/rand15.h"
+#include "solver/carved_route.h"
 #include "solver/solver.h"
 
 namespace {
@@ -69,31 +70,40 @@ void solve(benchmark::State& state) {
   reportPerCell(state, began);
 }
 
-// Both files, and with `pictures` both pictures, go to a temporary directory and the console to
-// /dev/null, as in a piped run.
-void renderWith(benchmark::State& state, bool pictures) {
-  const SolvedMaze grids(state);
+// Takes the benchmark's state and what writes the text once; times it with both files (and
+// pictures, where it writes them) in a temporary directory and the console to /dev/null, as in
+// a piped run.
+template <typename Write>
+void timeText(benchmark::State& state, const Write& write) {
   std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {
     state.SkipWithError("no temporary directory");
     return;
   }
-  OutputOptions options;
-  options.folder = dir;
-  options.pictures = pictures;
   std::fflush(stderr);
   const int savedErr = dup(2);
   const int devNull = open("/dev/null", O_WRONLY);
   dup2(devNull, 2);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    renderMaze(grids.maze, grids.answer, options, consoleEncoding());
+    write(dir);
   }
   dup2(savedErr, 2);
   close(savedErr);
   close(devNull);
   std::filesystem::remove_all(dir);
   reportPerCell(state, began);
+}
+
+// The text from the grids, the reference, and with `pictures` both pictures.
+void renderWith(benchmark::State& state, bool pictures) {
+  const SolvedMaze grids(state);
+  OutputOptions options;
+  options.pictures = pictures;
+  timeText(state, [&](const std::string& dir) {
+    options.folder = dir;
+    renderMaze(grids.maze, grids.answer, options, consoleEncoding());
+  });
 }
 
 void render(benchmark::State& state) {
@@ -104,11 +114,34 @@ void renderPictures(benchmark::State& state) {
   renderWith(state, true);
 }
 
+// The text as a pass makes it, from the carving's rooms with the route marked, on the number of
+// threads given as the second argument.
+void renderCarved(benchmark::State& state) {
+  const GridPair size(static_cast<std::int32_t>(state.range(0)),
+                      static_cast<std::int32_t>(state.range(0)));
+  CarvedRooms rooms;
+  reserveCarving(rooms, static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
+  rand15State = 1;
+  generateMaze(middleRoom(mazeWidth), middleRoom(mazeHeight), nullptr, &rooms);
+  markCarvedRoute(rooms);
+  TextSource source;
+  source.rooms = &rooms;
+  OutputOptions options;
+  timeText(state, [&](const std::string& dir) {
+    options.folder = dir;
+    renderMazeMadeMeanwhile(source, options, consoleEncoding(), false,
+                            static_cast<unsigned>(state.range(1)), &rooms.way, [] {});
+  });
+}
+
 }  // namespace
 
 BENCHMARK(generate)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
 BENCHMARK(solve)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
 BENCHMARK(render)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderCarved)
+    ->ArgsProduct({{101, 1001, 4001, 10001}, {1, 8}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(renderPictures)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

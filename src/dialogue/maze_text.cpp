@@ -497,13 +497,14 @@ void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
   ++sweep.chunkUsed;
 }
 
-// How the spellers take their bands and their turns to write them.
+// How the spellers take their bands and their turns to write them, a turn for each file, so
+// that while one speller writes its band to Ans.txt the next writes its own to Maze.txt.
 struct Turns {
   std::atomic<std::size_t> nextBand{0};  // The next band to be taken.
   std::mutex mutex;
   std::condition_variable turnTaken;
-  std::size_t turn = 0;  // The band to be written next.
-  bool written = true;   // Whether every write went through.
+  std::size_t turn[2] = {0, 0};  // By file, the band to be written next.
+  bool written = true;           // Whether every write went through.
 };
 
 // Takes where the text is read from, the buffers with the files open, a speller and the turns;
@@ -548,16 +549,22 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
             drawn;
       }
     }
-    std::unique_lock<std::mutex> lock(turns.mutex);
-    turns.turnTaken.wait(lock, [&] { return turns.turn == band; });
-    reportProgress(Stage::Files, top, height);
     for (std::size_t i = 0; i < 2; ++i) {
-      turns.written = writeOutTo(speller.files[i], buffers.files[i]) && turns.written;
+      std::unique_lock<std::mutex> lock(turns.mutex);
+      turns.turnTaken.wait(lock, [&] { return turns.turn[i] == band; });
+      if (i == 0) {
+        reportProgress(Stage::Files, top, height);
+      }
+      // The file is this speller's until it passes the turn on.
+      lock.unlock();
+      const bool written = writeOutTo(speller.files[i], buffers.files[i]);
+      lock.lock();
+      turns.written = written && turns.written;
+      ++turns.turn[i];
+      lock.unlock();
+      turns.turnTaken.notify_all();
     }
     files.chunkUsed = 0;
-    ++turns.turn;
-    lock.unlock();
-    turns.turnTaken.notify_all();
   }
   const std::lock_guard<std::mutex> lock(turns.mutex);
   turns.written = drawn && turns.written;
