@@ -73,8 +73,8 @@ void solve(benchmark::State& state) {
 // Takes the benchmark's state and what writes the text once; times it with both files (and
 // pictures, where it writes them) in a temporary directory and the console to /dev/null, as in
 // a piped run.
-template <typename Write>
-void timeText(benchmark::State& state, const Write& write) {
+template <typename writer>
+void timeText(benchmark::State& state, const writer& write) {
   std::string dir = (std::filesystem::temp_directory_path() / "maze-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {
     state.SkipWithError("no temporary directory");
