@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -12,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "dialogue/maze_text.h"
+#include "dialogue/pass_memory.h"
 #include "expected_texts.h"
+#include "platform/processors.h"
 #include "run_maze.h"
 #include "test_support.h"
 
@@ -330,6 +334,65 @@ TEST(Quiet, TheDialogueAsksAsEverButShowsNoMaze) {
                            text(repeatQuestion), text(startOverQuestion)});
   EXPECT_TRUE(holdsMaze(readFile("Ans.txt"), 9, 7));
   EXPECT_TRUE(holdsMaze(readFile("Maze.txt"), 9, 7));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
+  if (underAddressSanitizer || programUnderTest().size() > 1) {
+    GTEST_SKIP() << "what the program holds is its own only here, without a sanitizer";
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::int32_t width;
+    std::int32_t height;
+  };
+  // The program alone, with the view's buffer and with the pictures'; squares with the view's
+  // quads and without, in either encoding; mazes 7 cells wide and high, whose bands are a line.
+  const Case cases[] = {
+      {{"-q"}, 7, 7},
+      {{}, 7, 7},
+      {{"--svg"}, 7, 7},
+      {{"--svg"}, 2001, 2001},
+      {{}, 4001, 4001},
+      {{"-q"}, 4001, 4001},
+      {{"--utf-8"}, 4001, 4001},
+      {{"-q", "--utf-8"}, 4001, 4001},
+      {{"-q"}, 7, 400001},
+      {{"-q"}, 400001, 7},
+      {{}, 10001, 10001},
+  };
+  for (const Case& c : cases) {
+    OutputOptions options;
+    std::string what;
+    for (const std::string& option : c.options) {
+      options.view = options.view && option != "-q";
+      options.utf8Files = options.utf8Files || option == "--utf-8";
+      options.pictures = options.pictures || option == "--svg";
+      what += option + " ";
+    }
+    SCOPED_TRACE(what + std::to_string(c.width) + " x " + std::to_string(c.height));
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = c.options;
+    surroundings.arguments.push_back(std::to_string(c.width));
+    surroundings.arguments.push_back(std::to_string(c.height));
+    const MazeRun run = runMaze("", dir.path(), surroundings);
+    ASSERT_EQ(run.status, 0);
+    // As many threads as the pass spelled its text on.
+    const std::size_t bands =
+        (static_cast<std::size_t>(c.height) + bandLines(c.width, c.height) - 1) /
+        bandLines(c.width, c.height);
+    const auto spellers = static_cast<unsigned>(
+        options.pictures ? 1 : std::min<std::size_t>({maxSpellers, usableProcessors(), bands}));
+    const std::uint64_t counted = passMemoryBytes(c.width, c.height, options, spellers);
+    // Never less, or a pass near a limit is killed; the carving's way is counted as deep as the
+    // deepest maze goes, which most do not.
+    EXPECT_GE(counted, run.peakResidentBytes);
+    EXPECT_LE(counted, run.peakResidentBytes / 10 * 14);
+  }
 }
 
 }  // namespace

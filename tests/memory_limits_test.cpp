@@ -234,6 +234,8 @@ Size expectLargestAcceptedRunsWhole(const MemoryGroup& group, std::uint64_t limi
                                     bool filesInMemory) {
   Surroundings contained;
   contained.controlGroup = group.folder();
+  // A gigabyte or so written behind, at the pace of the disk.
+  contained.deadlineSeconds = 300;
   const MazeRun run = runMaze(offering(descendingSizes(shape, limit, filesInMemory)),
                               std::filesystem::current_path(), contained);
   const Size accepted = acceptedIn(run);
@@ -259,6 +261,8 @@ void expectAcceptedAgain(const MemoryGroup& group, Size size) {
   const std::string side = std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
   Surroundings contained;
   contained.controlGroup = group.folder();
+  // A gigabyte or so written behind, at the pace of the disk.
+  contained.deadlineSeconds = 300;
   const MazeRun run =
       runMaze(side + "1\n0\n1\n" + side + "0\n0\n", std::filesystem::current_path(), contained);
   EXPECT_EQ(run.signal, 0) << "killed";

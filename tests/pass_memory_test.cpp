@@ -118,6 +118,41 @@ TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
             four - passMemoryBytes(10001, 10001, {}, 3));
 }
 
+TEST(PassMemory, CountsEveryBufferOfThePass) {
+  OutputOptions quiet;
+  quiet.view = false;
+  const auto with = [&](bool view, bool utf8Files, bool pictures, unsigned spellers) {
+    OutputOptions options = quiet;
+    options.view = view;
+    options.utf8Files = utf8Files;
+    options.pictures = pictures;
+    return passMemoryBytes(4001, 4001, options, spellers);
+  };
+  const std::uint64_t plain = with(false, false, false, 1);
+  // A 64-line band of 4001 cells, its text in both files and, for the view and each picture, a
+  // buffer of 65536 cells.
+  constexpr std::uint64_t band = std::uint64_t{64} * 4001;
+  struct Case {
+    const char* what;
+    std::uint64_t more;
+    std::uint64_t atLeast;
+  };
+  const Case cases[] = {
+      {"the view's buffer and its quads beyond the way", with(true, false, false, 1) - plain,
+       3 * 65536 + (1001 * 4001 - (2000 * 2000 + 2))},
+      {"the pictures' buffers and the line above the band", with(false, false, true, 1) - plain,
+       2 * 2 * 65536 + 4001},
+      {"a byte more a cell of the band's text in each file", with(false, true, false, 1) - plain,
+       2 * band + 1001},
+      {"a second speller's band and text", with(false, false, false, 2) - plain,
+       band + 2 * 2 * band},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GE(c.more, c.atLeast) << c.what;
+  }
+  EXPECT_GE(passMemoryBytes(7, 7, quiet, 1), std::uint64_t{5} << 20U) << "the program itself";
+}
+
 TEST(PassMemory, FilesInMemoryNeedTheirPagesLessWhatTheyHoldNow) {
   // 1001 lines of 2002 glyph bytes and a line end.
   const std::uint64_t file = textFileBytes(1001, 1001);

@@ -201,7 +201,7 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
         setenv("LANG", "ja_JP.UTF-8", 1);
       }
     }
-    alarm(60);  // Ends a run that would otherwise never end.
+    alarm(surroundings.deadlineSeconds);
     std::vector<std::string> command = program;
     command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());
     execute(command);
@@ -211,9 +211,11 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
   MazeRun run;
   readOutputs(outPipe[0], errPipe[0], surroundings.errorReaderQuitsAfter, run);
   int status = 0;
-  if (waitpid(child, &status, 0) == child) {
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) == child) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // In KiB.
   }
   run.out = withNewlines(run.out, lineEnd);
   if (surroundings.errorReaderQuitsAfter == 0) {

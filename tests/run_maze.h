@@ -12,6 +12,7 @@ struct MazeRun {
   int signal = 0;   // The signal that ended it, or 0.
   std::string out;  // Standard output, with "\n" for each line end.
   std::string err;  // The error stream, the whole dialogue, with "\n" for each line end.
+  std::uint64_t peakResidentBytes = 0;  // The most memory it held resident at once.
 };
 
 // How the shell around the program differs from the usual one.
@@ -32,6 +33,8 @@ struct Surroundings {
   bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
   std::string controlGroup;            // A folder of a control group to run in; "" for none.
   std::vector<std::string> arguments;  // After the program's name.
+  // When a run that would otherwise never end is stopped, in seconds.
+  unsigned deadlineSeconds = 60;
 };
 
 // Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the

@@ -141,6 +141,11 @@ constexpr std::uint64_t bufferBytes(std::size_t cellBytes, std::uint64_t cells) 
   return saturatingPlus(saturatingTimes(cellBytes, cells), 16);
 }
 
+// The buffers of the view, for its longest glyphs, and of each picture.
+constexpr std::uint64_t viewBufferBytes = bufferBytes(3, chunkCells + 1);
+constexpr std::uint64_t pictureBufferBytes = bufferBytes(2, chunkCells + 1);
+static_assert(utf8View.glyphBytes == 3 && shiftJisView.glyphBytes <= 3);
+
 // Takes the options, the console's encoding, the most spellers and whether the view's quads are
 // to be kept in bytes given later; returns buffers for the current size. Throws std::bad_alloc
 // when there is no memory for them.
@@ -158,7 +163,7 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
     }
     // A Shift_JIS console shows the bytes of Ans.txt.
     buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
-    makeBuffer(buffers.view, bufferBytes(buffers.viewSpelling->glyphBytes, chunkCells + 1));
+    makeBuffer(buffers.view, viewBufferBytes);
   }
   if (options.utf8Files) {
     buffers.fileSpellings[0] = &utf8Maze;
@@ -177,8 +182,8 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
     speller.lineQuads.resize(static_cast<std::size_t>(blocks[3]));
   }
   if (options.pictures) {
-    makeBuffer(buffers.pictures[0], bufferBytes(2, chunkCells + 1));
-    makeBuffer(buffers.pictures[1], bufferBytes(2, chunkCells + 1));
+    makeBuffer(buffers.pictures[0], pictureBufferBytes);
+    makeBuffer(buffers.pictures[1], pictureBufferBytes);
   }
   return buffers;
 }
@@ -649,6 +654,10 @@ std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t 
       bufferBytes(fileGlyphBytes(options), saturatingTimes(lines, saturatingPlus(cells, 1)));
   const std::uint64_t lineQuads = !options.view && options.utf8Files ? (cells + 3) / 4 : 0;
   return {band, file, file, lineQuads};
+}
+
+std::uint64_t fixedTextBytes(const OutputOptions& options) {
+  return (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0);
 }
 
 std::uint64_t quadBytes(std::int32_t width, std::int32_t height) {

@@ -45,6 +45,10 @@ std::size_t bandLines(std::int32_t width, std::int32_t height);
 std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t height,
                                                const OutputOptions& options);
 
+// Takes the options; returns the bytes of the buffers of the view and the pictures, which are
+// the same at every size.
+std::uint64_t fixedTextBytes(const OutputOptions& options);
+
 // Takes a size; returns the bytes the view's quads take, a quarter of a byte a cell, saturating
 // at UINT64_MAX.
 std::uint64_t quadBytes(std::int32_t width, std::int32_t height);

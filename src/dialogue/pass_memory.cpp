@@ -18,8 +18,9 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
   const std::uint64_t taken = (bytes + 8 + 15) / 16 * 16;
   return taken < 32 ? 32 : taken;
 }
-// The program itself, its libraries and the text output's buffers.
-constexpr std::uint64_t programBytes = 4U << 20U;
+// The program itself and its libraries, as much of them as it touches, with room for how much
+// that is from run to run and from library to library.
+constexpr std::uint64_t programBytes = 5U << 20U;
 // A file kept in memory takes whole pages.
 constexpr std::uint64_t pageBytes = 4096;
 
@@ -50,7 +51,8 @@ std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const Out
       blocks.begin(), blocks.end(), std::uint64_t{0}, [](std::uint64_t sum, std::uint64_t block) {
         return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
       });
-  const std::uint64_t text = saturatingTimes(speller, spellers);
+  const std::uint64_t text =
+      saturatingPlus(saturatingTimes(speller, spellers), heapBlockBytes(fixedTextBytes(options)));
   return saturatingPlus(saturatingPlus(carving, text), programBytes);
 }
 
