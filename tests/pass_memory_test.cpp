@@ -144,8 +144,7 @@ TEST(PassMemory, CountsEveryBufferOfThePass) {
        2 * 2 * 65536 + 4001},
       {"a byte more a cell of the band's text in each file", with(false, true, false, 1) - plain,
        2 * band + 1001},
-      {"a second speller's band and text", with(false, false, false, 2) - plain,
-       band + 2 * 2 * band},
+      {"a second speller's band and text", with(false, false, false, 2) - plain, band * 5},
   };
   for (const Case& c : cases) {
     EXPECT_GE(c.more, c.atLeast) << c.what;
