@@ -389,9 +389,9 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
         options.pictures ? 1 : std::min<std::size_t>({maxSpellers, usableProcessors(), bands}));
     const std::uint64_t counted = passMemoryBytes(c.width, c.height, options, spellers);
     // Never less, or a pass near a limit is killed; the carving's way is counted as deep as the
-    // deepest maze goes, which most do not.
+    // deepest maze goes, which most do not, and the program's own megabytes with room to vary.
     EXPECT_GE(counted, run.peakResidentBytes);
-    EXPECT_LE(counted, run.peakResidentBytes / 10 * 14);
+    EXPECT_LE(counted, run.peakResidentBytes / 2 * 3);
   }
 }
 
