@@ -74,17 +74,17 @@ TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
     GTEST_SKIP() << "an emulator keeps the limit to itself";
   }
   const std::uint64_t before = availableMemory().mapped;
-  // Blocks the heap gives out of its own mapping, and one after them that keeps it from
-  // shrinking when they are freed.
+  // Blocks the heap gives out of its own mapping, each larger than any room it had before, so
+  // that they follow one another; the last stays, and keeps the heap from shrinking when the
+  // others are freed.
   constexpr std::size_t blockBytes = 65536;
-  std::vector<void*> blocks(400);
+  std::vector<void*> blocks(401);
   std::generate(blocks.begin(), blocks.end(), [] { return std::malloc(blockBytes); });
-  void* const pin = std::malloc(16);
-  for (void* block : blocks) {
-    std::free(block);
+  for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+    std::free(blocks[i]);
   }
   const std::uint64_t after = availableMemory().mapped;
-  std::free(pin);
+  std::free(blocks.back());
   EXPECT_GT(after + 2 * mib, before) << "25 MiB freed into the heap still counted as used";
 }
 

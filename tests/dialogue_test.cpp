@@ -497,3 +497,58 @@ TEST(Seed, TheWindowsBuildMakesTheLinuxBuildsMazes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes a process's id; returns the memory it holds resident now, from /proc, or 0.
+std::uint64_t residentBytesOf(pid_t process) {
+  const std::string status = readFile("/proc/" + std::to_string(process) + "/status");
+  const std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 6)) * 1024;  // In kB.
+}
+
+TEST(HardPlaces, WhatAPassHeldIsGivenBackBeforeTheStartOverQuestion) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "wine's process is not the program's";
+  }
+  TempDir dir;
+  int input[2];
+  int errors[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(errors), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    dup2(errors[1], 2);
+    close(input[1]);
+    close(errors[0]);
+    alarm(60);  // Ends a run that would otherwise never end.
+    std::vector<std::string> command = programUnderTest();
+    command.emplace_back("-q");
+    execute(command);
+  }
+  close(input[0]);
+  close(errors[1]);
+  // A pass that holds some 60 MB at its peak, then no to the repeat: the start-over question
+  // waits for an answer that has not come.
+  const std::string answers = "10001 10001\n0\n";
+  ASSERT_EQ(write(input[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  std::string dialogue;
+  char block[4096];
+  for (ssize_t got = 0;
+       dialogue.find(withPlatformLineEnds(startOverQuestion)) == std::string::npos &&
+       (got = read(errors[0], block, sizeof block)) > 0;) {
+    dialogue.append(block, static_cast<std::size_t>(got));
+  }
+  const std::uint64_t held = residentBytesOf(child);
+  close(input[1]);  // The end of input: a no.
+  while (read(errors[0], block, sizeof block) > 0) {
+  }
+  close(errors[0]);
+  EXPECT_EQ(exitStatusOf(child), 0);
+  EXPECT_NE(dialogue.find(withPlatformLineEnds(startOverQuestion)), std::string::npos);
+  EXPECT_GT(held, 0U);
+  EXPECT_LT(held, std::uint64_t{16} << 20U) << "the pass's memory still held";
+}
+
+}  // namespace
