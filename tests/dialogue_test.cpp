@@ -188,6 +188,25 @@ bool filesHoldOneMaze(int width, int height) {
          consoleViewOf(readFile("Maze.txt")) == bare && answer != bare;
 }
 
+TEST(UnwritableFiles, AFileWhoseCloseFailsIsAFailedWrite) {
+  if (underAddressSanitizer || programUnderTest().size() > 1) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  TempDir dir;
+  Surroundings closing;
+  closing.preload = FAILING_CLOSE_LIBRARY;
+  const MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), closing);
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err,
+                 {askSize, text("7,7\n"), maze(7, 7), text("Can not Write \n"), repeat, startOver});
+  // Everything was written; only the close said otherwise.
+  EXPECT_TRUE(filesHoldOneMaze(7, 7));
+  closing.arguments = {"-q", "7", "7"};
+  const MazeRun given = runMaze("", dir.path(), closing);
+  EXPECT_EQ(given.status, 1);
+  EXPECT_EQ(given.err, "Can not Write \n");
+}
+
 TEST(HardPlaces, AReaderOfTheErrorStreamThatGoesAwayEndsOnlyTheView) {
   // As `maze 2>&1 | head -c 100`, then the answers that end the dialogue.
   TempDir dir;

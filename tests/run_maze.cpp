@@ -201,6 +201,9 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
         setenv("LANG", "ja_JP.UTF-8", 1);
       }
     }
+    if (!surroundings.preload.empty()) {
+      setenv("LD_PRELOAD", surroundings.preload.c_str(), 1);
+    }
     alarm(surroundings.deadlineSeconds);
     std::vector<std::string> command = program;
     command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());

@@ -33,6 +33,7 @@ struct Surroundings {
   bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
   std::string controlGroup;            // A folder of a control group to run in; "" for none.
   std::vector<std::string> arguments;  // After the program's name.
+  std::string preload;  // A library loaded into the program before all others; "" for none.
   // When a run that would otherwise never end is stopped, in seconds.
   unsigned deadlineSeconds = 60;
 };
