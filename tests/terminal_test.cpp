@@ -1,16 +1,21 @@
 // The program in a real terminal: tmux runs it, send-keys types at it, capture-pane reads the
 // screen, scrollback included. tmux is a requirement here, not an option: without it the
 // test fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "expected_texts.h"
@@ -385,6 +390,139 @@ TEST(Terminal, WindowsTerminalGetsWallsDrawnWideOnCodePage932) {
     EXPECT_EQ(mazeAbove(lines, 7).substr(0, wall.size()), wall);
     EXPECT_EQ(consoleViewOf(readFile("Ans.txt")).substr(0, wallGlyph.size()), wallGlyph)
         << "the file is code page 932 either way";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a program wrote to its terminal, byte for byte, and when each piece came.
+struct TerminalBytes {
+  std::string bytes;
+  std::vector<std::pair<std::size_t, double>> arrivals;  // Where a piece starts, and its second.
+};
+
+// Takes the program's arguments, its input and a folder; runs it there on a pseudo-terminal of
+// its own, TERM=xterm and without echo, and returns all it wrote to the terminal.
+TerminalBytes onPseudoTerminal(const std::vector<std::string>& arguments, const std::string& input,
+                               const std::string& folder) {
+  TerminalBytes written;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    return written;
+  }
+  const std::string slave = ptsname(master);
+  // Without echo from the start, so that the input typed ahead does not show.
+  const int held = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  termios modes{};
+  tcgetattr(held, &modes);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  tcsetattr(held, TCSANOW, &modes);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int terminal = open(slave.c_str(), O_RDWR);
+    close(held);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+    close(master);
+    if (chdir(folder.c_str()) != 0) {
+      _exit(126);
+    }
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    alarm(60);  // Ends a run that would otherwise never end.
+    std::vector<std::string> command = programUnderTest();
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    execute(command);
+  }
+  close(held);
+  // Typed ahead: the terminal keeps it until the program reads it.
+  if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    ADD_FAILURE() << "the input could not be typed";
+  }
+  char block[65536];
+  // Until the program has gone and the terminal with it.
+  for (ssize_t got = 0; (got = read(master, block, sizeof block)) > 0;) {
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start;
+    written.arrivals.emplace_back(written.bytes.size(), since.count());
+    written.bytes.append(block, static_cast<std::size_t>(got));
+  }
+  close(master);
+  exitStatusOf(child);
+  return written;
+}
+
+// Takes what came and a piece of it; returns when the piece began to come, in seconds.
+double arrivalOf(const TerminalBytes& written, std::size_t at) {
+  double when = 0;
+  for (const auto& [start, second] : written.arrivals) {
+    if (start <= at) {
+      when = second;
+    }
+  }
+  return when;
+}
+
+TEST(Terminal, TheProgressLineComesLateSeldomInItsStagesOrderAndGoesBeforeWhatFollows) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "wine's console is not a pseudo-terminal's byte stream";
+  }
+  const std::string carving = "\r迷路を作成中";
+  const std::string files = "\rファイルに書き込み中";
+  const std::string erase = "\r\x1b[K";
+  struct Case {
+    const char* what;
+    std::string input;
+    bool unopenable;
+    std::string after;  // What follows the pass, which the line is erased before: a line of it.
+  };
+  const Case cases[] = {
+      {"a short pass", "7 7\n0\n0\n", false, repeatQuestion.substr(0, repeatQuestion.find('\n'))},
+      {"a long pass", "15001 15001\n0\n0\n", false,
+       repeatQuestion.substr(0, repeatQuestion.find('\n'))},
+      {"a long pass whose files cannot be opened", "15001 15001\n0\n0\n", true, "Can not Open "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.unopenable) {
+      ASSERT_TRUE(std::filesystem::create_directory("Ans.txt"));
+    }
+    const TerminalBytes written = onPseudoTerminal({"-q"}, c.input, dir.path());
+    const std::string& bytes = written.bytes;
+    const std::size_t follows = bytes.find(c.after);
+    ASSERT_NE(follows, std::string::npos) << bytes.substr(0, 400);
+    std::vector<std::size_t> draws;
+    for (const std::string& stage : {carving, files}) {
+      for (std::size_t at = bytes.find(stage); at != std::string::npos;
+           at = bytes.find(stage, at + 1)) {
+        draws.push_back(at);
+      }
+    }
+    std::sort(draws.begin(), draws.end());
+    if (c.input[0] == '7') {
+      EXPECT_TRUE(draws.empty()) << "a pass shorter than the line's delay draws it";
+      continue;
+    }
+    ASSERT_FALSE(draws.empty());
+    // The stages in their order, the carving, then the files; never back.
+    bool filesBegun = false;
+    for (const std::size_t at : draws) {
+      const bool isFiles = bytes.compare(at, files.size(), files) == 0;
+      EXPECT_TRUE(isFiles || bytes.compare(at, carving.size(), carving) == 0);
+      EXPECT_FALSE(filesBegun && !isFiles) << "the carving after the files";
+      filesBegun = filesBegun || isFiles;
+    }
+    // At most four draws a second, and the line erased after the last and before what follows.
+    const double span = arrivalOf(written, draws.back()) - arrivalOf(written, draws.front());
+    EXPECT_LE(static_cast<double>(draws.size()), span * 4 + 2);
+    const std::size_t erased = bytes.find(erase, draws.back() + 1);
+    EXPECT_LT(erased, follows);
+    EXPECT_LT(draws.back(), follows) << "drawn again after";
   }
 }
 
