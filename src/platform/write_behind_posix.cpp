@@ -16,7 +16,9 @@ WriteBehind startWriteBehind(std::FILE* stream) {
   if (fd == -1 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     return {};
   }
-  const off_t at = lseek(fd, 0, SEEK_CUR);
+  // A stream that appends, as `2>>file` opens one, writes at the end wherever it stands.
+  const int flags = fcntl(fd, F_GETFL);
+  const off_t at = flags != -1 && (flags & O_APPEND) != 0 ? status.st_size : lseek(fd, 0, SEEK_CUR);
   return {fd, at > 0 ? static_cast<std::uint64_t>(at) : 0, 0};
 }
 
