@@ -188,6 +188,26 @@ bool filesHoldOneMaze(int width, int height) {
          consoleViewOf(readFile("Maze.txt")) == bare && answer != bare;
 }
 
+TEST(UnwritableFiles, TheViewIsNoLongerSpelledOnceItsStreamFails) {
+  if (underAddressSanitizer || programUnderTest().size() > 1) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  TempDir dir;
+  Surroundings full;
+  full.preload = COUNTING_WRITES_LIBRARY;
+  full.errorStreamFile = "/dev/full";
+  setenv("MAZE_FAILED_WRITES", (dir.path() + "/failed").c_str(), 1);
+  // The view of 4001 x 4001 takes some 250 of its buffers; the dialogue's texts take a few.
+  const MazeRun run = runMaze("4001 4001\n0\n0\n", dir.path(), full);
+  unsetenv("MAZE_FAILED_WRITES");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(filesHoldOneMaze(4001, 4001)) << "the files are written whatever the view's fate";
+  const std::string failed = readFile("failed");
+  ASSERT_NE(failed, "<missing>");
+  EXPECT_GT(std::stoul(failed), 0U);
+  EXPECT_LT(std::stoul(failed), 20U);
+}
+
 TEST(UnwritableFiles, AFileWhoseCloseFailsIsAFailedWrite) {
   if (underAddressSanitizer || programUnderTest().size() > 1) {
     GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";

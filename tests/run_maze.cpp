@@ -181,6 +181,12 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
     if (surroundings.errorStreamClosed) {
       close(2);
     }
+    if (!surroundings.errorStreamFile.empty()) {
+      const int file =
+          open(surroundings.errorStreamFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(file, 2);
+      close(file);
+    }
     for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, surroundings.addressSpaceLimit},
                                           std::pair{RLIMIT_FSIZE, surroundings.fileSizeLimit}}) {
       if (bytes != 0) {
