@@ -547,8 +547,8 @@ std::uint64_t residentBytesOf(pid_t process) {
 }
 
 TEST(HardPlaces, WhatAPassHeldIsGivenBackBeforeTheStartOverQuestion) {
-  if (programUnderTest().size() > 1) {
-    GTEST_SKIP() << "wine's process is not the program's";
+  if (underAddressSanitizer || programUnderTest().size() > 1) {
+    GTEST_SKIP() << "AddressSanitizer's heap keeps what is freed, and wine's process is its own";
   }
   TempDir dir;
   int input[2];
