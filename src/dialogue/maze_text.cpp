@@ -1,3 +1,9 @@
+// Writes Maze.txt and Ans.txt: Shift_JIS (code page 932) text, or with --utf-8 UTF-8, a line
+// of glyphs for each line of the maze, each line ended as the platform ends lines; walls are
+// U+25A0 (81 A1), open cells U+3000 (81 40) and the route's cells U+30FB (81 45), whose UTF-8
+// wall is U+2B1B instead. One fast path, from the carving's rooms on several threads; the plain
+// reference, from the grids on one, is the same code with readGridBand, and the tests compare
+// the two byte for byte.
 #include "dialogue/maze_text.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The carving, one optimised path: the orders of the direction list as tables, the draws of a
+// shuffle leaped to at once, a byte a room. Its tests compare it with the plain step-by-step
+// carving of the stated algorithm on a grid, move for move and byte for byte.
 #include "maze/generator.h"
 
 #include <algorithm>
@@ -181,7 +184,8 @@ constexpr std::uint8_t wayBit(Direction direction) {
 }
 
 // Takes a room's byte and a direction; returns whether the move that opened the room went that
-// way. Compared under a mask rather than shifted first, which bytes have no instruction for.
+// way. Compared under a mask rather than shifted first, since SSE2 has no shift of bytes in
+// its lanes, where the compiler makes many rooms at once of it.
 constexpr bool enteredBy(std::uint8_t room, Direction direction) {
   return (room & ~takenWays) == direction << enteredShift;
 }

@@ -8,7 +8,8 @@ struct CellPos {
   std::int32_t y;
 };
 
-// The four moves, with the same codes everywhere.
+// The four moves, as the carving and the rooms' bytes code them; the route search keeps codes
+// of its own for its stack.
 enum Direction : std::int32_t { Up = 1, Down = 2, Right = 3, Left = 4 };
 
 // Takes a test's outcome; returns it as 1 or 0, for combining tests without branches.

@@ -1,3 +1,6 @@
+// The route search as stated, on grids: the plain reference of the route a pass reads off the
+// carving's records (carved_route.cpp), with a room-by-room walk for generated mazes and the
+// cell walk for any other grid. Its tests compare it with a plain cell walk of their own.
 #include "solver/solver.h"
 
 #include <algorithm>
@@ -143,8 +146,9 @@ RoomWalkEnd walkRooms(MazeGrid answerGrid, MazeGrid visited, std::vector<std::ui
   }
 }
 
-// The search as stated, cell by cell, for any other grid: the neighbours tried one by one in
-// the fixed order, each repetition starting again from Up, and the first step back after a
+// The search as stated, cell by cell, for any other grid (never a generated maze, which the
+// room walk always finishes; the tests' hand-made grids reach it): the neighbours tried one by one
+// in the fixed order, each repetition starting again from Up, and the first step back after a
 // forward move dropping the cell the walk came from.
 //
 // Takes the maze grid, the answer grid and the visited grid, both cleared, and the stack, empty;
