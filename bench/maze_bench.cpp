@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogue/maze_text.h"
 #include "grid_pair.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "output/maze_text.h"
 #include "platform/rand15.h"
 #include "solver/carved_route.h"
 #include "solver/solver.h"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "dialogue/maze_text.h"
-#include "dialogue/pass_memory.h"
 #include "expected_texts.h"
+#include "memory/pass_memory.h"
+#include "output/maze_text.h"
 #include "platform/processors.h"
 #include "run_maze.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "dialogue/maze_text.h"
+#include "output/maze_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/maze_picture.h"
 #include "expected_texts.h"
 #include "maze/generator.h"
+#include "output/maze_picture.h"
 #include "platform/console_encoding.h"
 #include "platform/output_file.h"
 #include "platform/rand15.h"

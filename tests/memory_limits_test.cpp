@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/pass_memory.h"
 #include "expected_texts.h"
+#include "memory/pass_memory.h"
 #include "platform/available_memory.h"
 #include "run_maze.h"
 #include "test_support.h"

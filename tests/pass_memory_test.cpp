@@ -1,4 +1,4 @@
-#include "dialogue/pass_memory.h"
+#include "memory/pass_memory.h"
 
 #include <gtest/gtest.h>
 

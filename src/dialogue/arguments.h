@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/output_options.h"
+#include "output/output_options.h"
 
 // A maze's size in cells, as given on the command line.
 struct MazeSize {

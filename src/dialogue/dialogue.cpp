@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "dialogue/input.h"
-#include "dialogue/maze_picture.h"
-#include "dialogue/maze_text.h"
-#include "dialogue/pass_memory.h"
-#include "dialogue/saturating.h"
+#include "dialogue/progress_line.h"
 #include "dialogue/texts.h"
 #include "maze/generator.h"
 #include "maze/progress.h"
+#include "memory/pass_memory.h"
+#include "memory/saturating.h"
+#include "output/maze_picture.h"
+#include "output/maze_text.h"
 #include "platform/available_memory.h"
 #include "platform/console.h"
 #include "platform/heap.h"
@@ -25,39 +25,6 @@
 #include "solver/carved_route.h"
 
 namespace {
-
-// The progress line of the pass in hand, on a live terminal: drawn once the pass has run for
-// half a second, then at most four times a second, and erased before the pass shows anything.
-struct ProgressLine {
-  std::chrono::steady_clock::time_point passStart;
-  std::chrono::steady_clock::time_point drawn;
-  bool shown = false;
-};
-
-ProgressLine progressLine;
-
-// Takes a stage and how far it is; shows it on the progress line when it is time to.
-void showProgress(Stage stage, std::uint64_t done, std::uint64_t total) {
-  using std::chrono::milliseconds;
-  if (stage == Stage::Done) {
-    if (progressLine.shown) {
-      eraseProgressLine();
-      progressLine.shown = false;
-    }
-    return;
-  }
-  const auto now = std::chrono::steady_clock::now();
-  if (now - progressLine.passStart < milliseconds(500) ||
-      (progressLine.shown && now - progressLine.drawn < milliseconds(250)) || total == 0) {
-    return;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %3u%%", stageName(stage, consoleEncoding()),
-                static_cast<unsigned>(std::min<std::uint64_t>(done, total) * 100 / total));
-  showProgressLine(text);
-  progressLine.shown = true;
-  progressLine.drawn = now;
-}
 
 // Takes the input stream; returns the answer to a yes-or-no question, where only 1 means yes.
 // An unreadable answer or the end of input is a no; at the end of input the question's line is
@@ -191,7 +158,7 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
 // size. Returns how its files came out, or nothing when memory ran out on the way, before any
 // file was touched.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan) {
-  progressLine.passStart = std::chrono::steady_clock::now();
+  startProgressLine();
   try {
     const std::int32_t y = pickOddIndex(false);
     const std::int32_t x = pickOddIndex(true);

@@ -4,7 +4,7 @@
 #include <istream>
 #include <limits>
 
-#include "dialogue/output_options.h"
+#include "output/output_options.h"
 
 enum class SizeResult { Accepted, EndOfInput };
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dialogue/pass_memory.h"
+#include "memory/pass_memory.h"
 
 // The fuzzer's machine is small on purpose: a size whose pass would need more than a pass at
 // this side is refused as too large, so each input stays quick while every path stays

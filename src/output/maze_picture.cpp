@@ -1,12 +1,12 @@
-#include "dialogue/maze_picture.h"
+#include "output/maze_picture.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
-#include "dialogue/saturating.h"
 #include "maze/grid.h"
+#include "memory/saturating.h"
 
 const char mazePictureName[] = "Maze.svg";
 const char answerPictureName[] = "Ans.svg";

@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "dialogue/output_options.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "output/output_options.h"
 #include "platform/console_encoding.h"
 
 // The files every pass writes, in the folder the options name: Maze.txt and Ans.txt, and with

@@ -1,4 +1,4 @@
-#include "dialogue/output_buffer.h"
+#include "output/output_buffer.h"
 
 #include "platform/console.h"
 

@@ -4,7 +4,7 @@
 // wall is U+2B1B instead. One fast path, from the carving's rooms on several threads; the plain
 // reference, from the grids on one, is the same code with readGridBand, and the tests compare
 // the two byte for byte.
-#include "dialogue/maze_text.h"
+#include "output/maze_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,11 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "dialogue/maze_picture.h"
-#include "dialogue/output_buffer.h"
-#include "dialogue/saturating.h"
 #include "maze/position.h"
 #include "maze/progress.h"
+#include "memory/saturating.h"
+#include "output/glyph_number.h"
+#include "output/maze_picture.h"
+#include "output/output_buffer.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/output_file.h"

@@ -1,12 +1,12 @@
-#include "dialogue/pass_memory.h"
+#include "memory/pass_memory.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <numeric>
 
-#include "dialogue/maze_text.h"
-#include "dialogue/saturating.h"
+#include "memory/saturating.h"
+#include "output/maze_text.h"
 #include "platform/output_file.h"
 #include "platform/processors.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dialogue/output_options.h"
+#include "output/output_options.h"
 #include "platform/available_memory.h"
 
 // Takes a size, the options and how many threads spell the text; returns the bytes one pass at

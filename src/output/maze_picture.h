@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dialogue/output_buffer.h"
-#include "dialogue/output_options.h"
+#include "output/glyph_number.h"
+#include "output/output_buffer.h"
+#include "output/output_options.h"
 
 // The pictures that `maze --svg` writes beside the text files, Maze.svg and Ans.svg, made to be
 // printed: a page of the paper asked for, its printable part filled, the maze centred on it
@@ -13,9 +14,6 @@
 // middle of its cells, narrower than a cell, so that a black-and-white print still tells it
 // from the walls. Each line's walls, and its route, are one path each, written line after line
 // as the text is.
-
-// What a cell shows, its glyph number: 0 a wall, 1 an open cell, 2 an open cell on the route.
-using GlyphNumber = std::uint8_t;
 
 extern const char mazePictureName[];
 extern const char answerPictureName[];
