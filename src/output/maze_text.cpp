@@ -13,8 +13,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "output/glyph_number.h"
 #include "output/maze_picture.h"
 #include "output/output_buffer.h"
+#include "output/pass_files.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/output_file.h"
@@ -629,11 +628,6 @@ void writeView(TextBuffers& buffers) {
 
 }  // namespace
 
-const char mazeFileName[] = "Maze.txt";
-const char answerFileName[] = "Ans.txt";
-const char* const passFileNames[4] = {mazeFileName, answerFileName, mazePictureName,
-                                      answerPictureName};
-
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
 }
@@ -679,72 +673,27 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
   TextBuffers buffers = makeTextBuffers(options, encoding, spellers, quadsGiven);
-  // None is emptied before all are open, so that a failure keeps an earlier maze; the first
-  // that cannot be opened leaves the rest unopened.
-  Output* const outputs[] = {&buffers.files[0], &buffers.files[1], &buffers.pictures[0],
-                             &buffers.pictures[1]};
-  const std::size_t count = passFileCount(options);
-  // Named before any is opened, so that a shortage of memory for the names touches no file.
-  std::string paths[4];
-  for (std::size_t i = 0; i < count; ++i) {
-    paths[i] = pathIn(options.folder, passFileNames[i]);
-  }
-  bool opened = true;
-  for (std::size_t i = 0; i < count && opened; ++i) {
-    outputs[i]->file = openKeepingContents(paths[i].c_str());
-    opened = outputs[i]->file != nullptr;
-  }
-  // Emptying a file waits for what an earlier pass wrote to it to reach the disk: it runs beside
-  // the making of the maze, on a thread of its own, or before it where no thread can be had.
-  const auto emptyAll = [&] {
-    bool emptied = opened;
-    for (std::size_t i = 0; i < count && emptied; ++i) {
-      emptied = emptyFile(outputs[i]->file);
-    }
-    return emptied;
-  };
-  bool emptied = false;
-  std::thread emptier;
-  try {
-    emptier = std::thread([&] { emptied = emptyAll(); });
-  } catch (const std::system_error&) {
-    emptied = emptyAll();
-  }
-  try {
-    make();
-  } catch (...) {
-    if (emptier.joinable()) {
-      emptier.join();
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (outputs[i]->file != nullptr) {
-        closeFile(outputs[i]->file);
-      }
-    }
-    throw;
-  }
-  if (emptier.joinable()) {
-    emptier.join();
-  }
-  opened = emptied;
+  PassFiles files;
+  files.outputs[0] = &buffers.files[0];
+  files.outputs[1] = &buffers.files[1];
+  files.outputs[2] = &buffers.pictures[0];
+  files.outputs[3] = &buffers.pictures[1];
+  files.count = passFileCount(options);
+  const bool opened = emptyPassFilesMeanwhile(files, openPassFiles(options, files), make);
   if (quadsGiven) {
     // Within its capacity: no allocation.
     spare->resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
     buffers.quads = spare->data();
   }
   if (!opened) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (outputs[i]->file != nullptr) {
-        closeFile(outputs[i]->file);
-      }
-    }
+    closePassFiles(files);
     reportProgress(Stage::Done);
     writeConsole("Can not Open \n");
     return RenderResult::NotOpened;
   }
   if (writeBehind) {
-    for (std::size_t i = 0; i < count; ++i) {
-      outputs[i]->behind = startWriteBehind(outputs[i]->file);
+    for (std::size_t i = 0; i < files.count; ++i) {
+      files.outputs[i]->behind = startWriteBehind(files.outputs[i]->file);
     }
     if (options.view) {
       buffers.view.behind = startWriteBehind(stderr);
@@ -753,10 +702,8 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   // The files are the output and the view only shows them: all are written whole and closed
   // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
   // costs them nothing.
-  bool written = writeFiles(source, buffers);
-  for (std::size_t i = 0; i < count; ++i) {
-    written = closeFile(outputs[i]->file) && written;
-  }
+  const bool spelled = writeFiles(source, buffers);
+  const bool written = closePassFiles(files) && spelled;
   reportProgress(Stage::Done);
   if (options.view) {
     writeView(buffers);
@@ -767,8 +714,4 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
     return RenderResult::NotWritten;
   }
   return RenderResult::Written;
-}
-
-std::size_t passFileCount(const OutputOptions& options) {
-  return options.pictures ? 4 : 2;
 }

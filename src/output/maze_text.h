@@ -9,13 +9,8 @@
 #include "maze/generator.h"
 #include "maze/grid.h"
 #include "output/output_options.h"
+#include "output/pass_files.h"
 #include "platform/console_encoding.h"
-
-// The files every pass writes, in the folder the options name: Maze.txt and Ans.txt, and with
-// --svg Maze.svg and Ans.svg.
-extern const char mazeFileName[];
-extern const char answerFileName[];
-extern const char* const passFileNames[4];
 
 // The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
 // cache line of each column of a grid, and half of one of the carving's rooms.
@@ -31,9 +26,6 @@ struct TextSource {
   MazeGrid answerGrid = nullptr;
   const CarvedRooms* rooms = nullptr;
 };
-
-// Takes the options; returns how many of passFileNames a pass writes.
-std::size_t passFileCount(const OutputOptions& options);
 
 // Takes a size; returns the lines of text a band holds: textBandLines, or fewer where lines are
 // so long that a band would take more than a few megabytes, at least one.
