@@ -38,8 +38,9 @@ TEST(PassMemory, RefusesWhatDoesNotFit) {
       {7, 7, 8U << 20U, true},
       {7, 7, 1U << 20U, false},
       // The carving's byte a room and its way, which keeps the view's quads, half a byte a
-      // cell: 221001 square fits in 23 GiB, and 223001 square does not.
-      {221001, 221001, 23 * gib, true},
+      // cell: 221001 square fits in 23 GiB, and 223001 square does not; neither on a 32-bit
+      // machine, which cannot address them.
+      {221001, 221001, 23 * gib, sizeof(std::size_t) > 4},
       {223001, 223001, 23 * gib, false},
       {2147483647, 2147483647, 23 * gib, false},
       {7, 2147483647, 8 * gib, false},
@@ -48,6 +49,9 @@ TEST(PassMemory, RefusesWhatDoesNotFit) {
     EXPECT_EQ(passFitsInMemory(c.width, c.height, both(c.available), 0), c.fits)
         << c.width << " x " << c.height << " in " << c.available;
   }
+  // Nothing beyond the address space, whatever room is told: 99999 square takes 5 GB, which
+  // a 32-bit machine cannot address.
+  EXPECT_EQ(passFitsInMemory(99999, 99999, both(unlimited), 0), sizeof(std::size_t) > 4);
   // No wrapping at the largest sizes.
   EXPECT_GT(passMemoryBytes(2147483647, 2147483647), passMemoryBytes(1073741823, 2147483647));
   EXPECT_GT(passMemoryBytes(7, 2147483647), passMemoryBytes(7, 1073741823));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "dialogue/input.h"
@@ -177,6 +178,9 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
                                      markCarvedRoute(rooms);
                                    });
   } catch (const std::bad_alloc&) {
+    reportProgress(Stage::Done);
+    return std::nullopt;
+  } catch (const std::length_error&) {  // A block larger than the machine can address.
     reportProgress(Stage::Done);
     return std::nullopt;
   }

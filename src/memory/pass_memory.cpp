@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "memory/saturating.h"
@@ -31,29 +33,53 @@ std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t g
   return saturatingTimes(line, static_cast<std::uint64_t>(height));
 }
 
-}  // namespace
+// The carving's two blocks, in bytes.
+struct CarvingBlocks {
+  std::uint64_t rooms;
+  std::uint64_t way;
+};
 
-std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                              unsigned spellers) {
-  // The carving's byte a room with a border of rooms all round, and its way: a byte for a move
-  // into every room, reserved whole, or the view's quarter of a byte a cell, which it keeps once
-  // the carving is done, whichever is more.
+// Takes a size and the options; returns the carving's blocks: its byte a room with a border of
+// rooms all round, and its way, a byte for a move into every room, reserved whole, or the
+// view's quarter of a byte a cell, which it keeps once the carving is done, whichever is more.
+CarvingBlocks carvingBlocks(std::int32_t width, std::int32_t height, const OutputOptions& options) {
   const auto roomColumns = static_cast<std::uint64_t>((width - 1) / 2);
   const auto roomLines = static_cast<std::uint64_t>((height - 1) / 2);
   const std::uint64_t way = std::max(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2),
                                      options.view ? quadBytes(width, height) : std::uint64_t{0});
-  const std::uint64_t carving = saturatingPlus(
-      heapBlockBytes(saturatingTimes(roomColumns + 2, roomLines + 2)), heapBlockBytes(way));
+  return {saturatingTimes(roomColumns + 2, roomLines + 2), way};
+}
+
+// Takes a size, the options and what its pass takes in all; returns whether this machine can
+// address that, whatever room is told: the whole within its address space, and each block no
+// larger than its largest object.
+bool addressable(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                 std::uint64_t memory) {
+  const CarvingBlocks carving = carvingBlocks(width, height, options);
+  const std::array<std::uint64_t, 4> text = spellerBlockBytes(width, height, options);
+  const std::uint64_t largest =
+      std::max({carving.rooms, carving.way, *std::max_element(text.begin(), text.end())});
+  return memory != saturated && memory <= std::numeric_limits<std::size_t>::max() &&
+         largest <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+}
+
+}  // namespace
+
+std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                              unsigned spellers) {
+  const CarvingBlocks blocks = carvingBlocks(width, height, options);
+  const std::uint64_t carving =
+      saturatingPlus(heapBlockBytes(blocks.rooms), heapBlockBytes(blocks.way));
   // Each thread spelling the text has its band's glyph numbers and its text in both files. In
   // mazes a few cells high the band is the whole maze.
-  const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(width, height, options);
+  const std::array<std::uint64_t, 4> text = spellerBlockBytes(width, height, options);
   const std::uint64_t speller = std::accumulate(
-      blocks.begin(), blocks.end(), std::uint64_t{0}, [](std::uint64_t sum, std::uint64_t block) {
+      text.begin(), text.end(), std::uint64_t{0}, [](std::uint64_t sum, std::uint64_t block) {
         return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
       });
-  const std::uint64_t text =
+  const std::uint64_t spelling =
       saturatingPlus(saturatingTimes(speller, spellers), heapBlockBytes(fixedTextBytes(options)));
-  return saturatingPlus(saturatingPlus(carving, text), programBytes);
+  return saturatingPlus(saturatingPlus(carving, spelling), programBytes);
 }
 
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
@@ -85,7 +111,9 @@ PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& 
     const std::uint64_t resident = saturatingPlus(memory, filesBytes);
     const bool behind = resident > room.resident || room.resident - resident < diskBytes;
     const std::uint64_t need = behind ? saturatingPlus(resident, behindBytes) : resident;
-    plan = {mapped <= room.mapped && need <= room.resident, behind, count};
+    plan = {addressable(width, height, options, memory) && mapped <= room.mapped &&
+                need <= room.resident,
+            behind, count};
   }
   return plan;
 }
