@@ -140,37 +140,62 @@ std::uint64_t heapFreeBytes() {
 #endif
 }
 
-// Takes a field of /proc/self/statm; returns it in bytes, or `unknown`.
-std::uint64_t statmBytes(int field) {
-  std::uint64_t pages = unknown;
+// This process's memory as /proc/self/statm tells it, in bytes, each `unknown` when it cannot
+// be read.
+struct ProcessMemory {
+  std::uint64_t mapped = unknown;    // The whole address space.
+  std::uint64_t resident = unknown;  // What is resident,
+  std::uint64_t shared = unknown;    // and the part of it that files back.
+  std::uint64_t data = unknown;      // The data segment and stack.
+};
+
+// Returns this process's memory, read from /proc/self/statm once.
+ProcessMemory processMemory() {
+  std::uint64_t pages[6] = {unknown, unknown, unknown, unknown, unknown, unknown};
   forEachLine("/proc/self/statm", [&](const char* line) {
     char* at = const_cast<char*>(line);
-    for (int f = 0; f <= field && *at != '\0'; ++f) {
-      pages = std::strtoull(at, &at, 10);
+    for (std::uint64_t& field : pages) {
+      char* end = at;
+      const std::uint64_t value = std::strtoull(at, &end, 10);
+      if (end == at) {
+        break;
+      }
+      field = value;
+      at = end;
     }
     return false;
   });
   const long pageSize = sysconf(_SC_PAGE_SIZE);
-  return pages == unknown || pageSize <= 0 ? unknown : pages * static_cast<std::uint64_t>(pageSize);
+  const auto bytes = [&](std::uint64_t count) {
+    return count == unknown || pageSize <= 0 ? unknown
+                                             : count * static_cast<std::uint64_t>(pageSize);
+  };
+  // statm's fields: size, resident, shared, text, lib, data.
+  ProcessMemory memory;
+  memory.mapped = bytes(pages[0]);
+  memory.resident = bytes(pages[1]);
+  memory.shared = bytes(pages[2]);
+  memory.data = bytes(pages[5]);
+  return memory;
 }
 
-// Takes a resource and which field of /proc/self/statm counts against it; returns the room
-// left under the soft limit, or `unknown` when there is no limit.
-std::uint64_t roomUnderLimit(int resource, int statmField) {
+// Takes a resource and what of it the process uses; returns the room left under the soft limit,
+// what the heap holds free counted as room, or `unknown` when there is no limit.
+std::uint64_t roomUnderLimit(int resource, std::uint64_t used) {
   rlimit limit{};
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return unknown;
   }
-  return roomUnder(limit.rlim_cur, lessReclaimable(statmBytes(statmField), heapFreeBytes()));
+  return roomUnder(limit.rlim_cur, lessReclaimable(used, heapFreeBytes()));
 }
 
-// Returns the bytes of this process's own memory that is resident and backed by no file: the
-// program's part of a pass's need, which the memory check counts there rather than as used.
-std::uint64_t ownAnonymousBytes() {
-  // statm's fields: 1 is what is resident, 2 the part of it that files back.
-  const std::uint64_t resident = statmBytes(1);
-  const std::uint64_t shared = statmBytes(2);
-  return resident == unknown || shared == unknown ? 0 : lessReclaimable(resident, shared);
+// Takes this process's memory; returns the bytes of it that are resident and backed by no
+// file: the program's part of a pass's need, which the memory check counts there rather than
+// as used.
+std::uint64_t ownAnonymousBytes(const ProcessMemory& memory) {
+  return memory.resident == unknown || memory.shared == unknown
+             ? 0
+             : lessReclaimable(memory.resident, memory.shared);
 }
 
 enum class Version { One, Two };
@@ -352,11 +377,11 @@ std::uint64_t controlGroupFileMemory(const char* root) {
 }
 
 MemoryRoom availableMemory() {
-  // statm's fields: 0 is the whole address space, 5 the data segment and stack.
+  const ProcessMemory memory = processMemory();
   const std::uint64_t mapped =
-      std::min(roomUnderLimit(RLIMIT_AS, 0), roomUnderLimit(RLIMIT_DATA, 5));
+      std::min(roomUnderLimit(RLIMIT_AS, memory.mapped), roomUnderLimit(RLIMIT_DATA, memory.data));
   const std::uint64_t resident = std::min(systemAvailable(), controlGroupRoom(""));
-  const std::uint64_t own = ownAnonymousBytes();
+  const std::uint64_t own = ownAnonymousBytes(memory);
   return {mapped, resident > unknown - own ? unknown : resident + own};
 }
 
