@@ -121,12 +121,10 @@ struct TextBuffers {
   const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
 };
 
-// The outputs made together, both files or the view, how many cells their buffers hold before
-// they are written out, line ends counted as cells, and how full they are.
-struct Sweep {
-  Output* outputs;
-  std::size_t count;  // 2 for the files, 1 for the view.
-  std::size_t capacityCells = chunkCells;
+// The view as it is spelled: its output, how many cells its buffer holds, line ends counted as
+// cells, and whether every write went through.
+struct ViewSweep {
+  Output* output;
   std::size_t chunkUsed = 0;
   bool written = true;
 };
@@ -194,12 +192,10 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
   return buffers;
 }
 
-// Takes a sweep; writes out and empties its buffers, noting a failed write.
-void writeOut(Sweep& sweep) {
-  for (std::size_t i = 0; i < sweep.count; ++i) {
-    sweep.written = writeOut(sweep.outputs[i]) && sweep.written;
-  }
-  sweep.chunkUsed = 0;
+// Takes the view's sweep; writes out and empties its buffer, noting a failed write.
+void writeOut(ViewSweep& view) {
+  view.written = writeOut(*view.output) && view.written;
+  view.chunkUsed = 0;
 }
 
 // Takes a cell's maze and answer bytes; returns its glyph number. Worked out without a branch,
@@ -451,37 +447,6 @@ void spellQuads(const GlyphQuad* quads, std::size_t first, std::size_t count, ch
   }
 }
 
-// A line to spell: its glyph numbers for the files, its quads for the view and the UTF-8 files.
-struct Line {
-  const GlyphNumber* cells;
-  const GlyphQuad* quads;
-};
-
-// Takes a line, the first of its cells to spell and how many, the buffers and a sweep with room
-// for them; spells them out at the ends of the sweep's outputs.
-void spellOut(Line line, std::size_t first, std::size_t count, const TextBuffers& buffers,
-              Sweep& sweep) {
-  if (sweep.count == 2 && buffers.fileSpellings[0] != nullptr) {
-    for (std::size_t i = 0; i < 2; ++i) {
-      Output& file = sweep.outputs[i];
-      spellQuads(line.quads, first, count, file.bytes.data() + file.used,
-                 *buffers.fileSpellings[i]);
-      file.used += buffers.fileSpellings[i]->glyphBytes * count;
-    }
-  } else if (sweep.count == 2) {
-    Output& maze = sweep.outputs[0];
-    Output& answer = sweep.outputs[1];
-    spellFiles(line.cells + first, count, maze.bytes.data() + maze.used,
-               answer.bytes.data() + answer.used);
-    maze.used += 2 * count;
-    answer.used += 2 * count;
-  } else {
-    Output& view = sweep.outputs[0];
-    spellQuads(line.quads, first, count, view.bytes.data() + view.used, *buffers.viewSpelling);
-    view.used += buffers.viewSpelling->glyphBytes * count;
-  }
-}
-
 // Takes an output; adds the line end.
 void endLine(Output& output) {
   const std::size_t lineEndBytes = std::strlen(textLineEnd);
@@ -489,23 +454,46 @@ void endLine(Output& output) {
   output.used += lineEndBytes;
 }
 
-// Takes a line, the buffers and a sweep; spells the line out into the sweep's outputs, in
-// pieces when it is longer than a buffer, writing the buffers out whenever they are full.
-void spellLine(Line line, const TextBuffers& buffers, Sweep& sweep) {
+// Takes a line's glyph numbers and its quads (which UTF-8 files are spelled from), the buffers
+// and a speller's buffers of both files, with room for the line; spells the line and its line
+// end at their ends.
+void spellFileLine(const GlyphNumber* cells, const GlyphQuad* quads, const TextBuffers& buffers,
+                   Output (&files)[2]) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  for (std::size_t done = 0; done < width;) {
-    if (sweep.chunkUsed >= sweep.capacityCells) {
-      writeOut(sweep);
+  if (buffers.fileSpellings[0] != nullptr) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      spellQuads(quads, 0, width, files[i].bytes.data() + files[i].used, *buffers.fileSpellings[i]);
+      files[i].used += buffers.fileSpellings[i]->glyphBytes * width;
     }
-    const std::size_t count = std::min(width - done, sweep.capacityCells - sweep.chunkUsed);
-    spellOut(line, done, count, buffers, sweep);
-    sweep.chunkUsed += count;
+  } else {
+    spellFiles(cells, width, files[0].bytes.data() + files[0].used,
+               files[1].bytes.data() + files[1].used);
+    files[0].used += 2 * width;
+    files[1].used += 2 * width;
+  }
+  endLine(files[0]);
+  endLine(files[1]);
+}
+
+// Takes a line's quads, the buffers and the view's sweep; spells the line out into the view's
+// buffer, in pieces when it is longer than the buffer, writing the buffer out whenever it is
+// full.
+void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep& view) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  const QuadSpelling& spelling = *buffers.viewSpelling;
+  Output& output = *view.output;
+  for (std::size_t done = 0; done < width;) {
+    if (view.chunkUsed >= chunkCells) {
+      writeOut(view);
+    }
+    const std::size_t count = std::min(width - done, chunkCells - view.chunkUsed);
+    spellQuads(quads, done, count, output.bytes.data() + output.used, spelling);
+    output.used += spelling.glyphBytes * count;
+    view.chunkUsed += count;
     done += count;
   }
-  for (std::size_t i = 0; i < sweep.count; ++i) {
-    endLine(sweep.outputs[i]);
-  }
-  ++sweep.chunkUsed;
+  endLine(output);
+  ++view.chunkUsed;
 }
 
 // How the spellers take their bands and their turns to write them, a turn for each file, so
@@ -530,7 +518,6 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
   const std::size_t bands = (height + linesPerBand - 1) / linesPerBand;
   // With --svg, the line above the band stands first, for the route's ways up.
   const std::size_t aboveLines = options.pictures ? 1 : 0;
-  Sweep files{speller.files, 2, linesPerBand * (width + 1)};
   bool drawn = true;
   for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
     const std::size_t top = band * linesPerBand;
@@ -552,7 +539,7 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
       if (quads != nullptr) {
         packQuads(cells, width, quads);
       }
-      spellLine({cells, quads}, buffers, files);
+      spellFileLine(cells, quads, buffers, speller.files);
       if (options.pictures) {
         const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
         drawn =
@@ -575,7 +562,6 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
       lock.unlock();
       turns.turnTaken.notify_all();
     }
-    files.chunkUsed = 0;
   }
   const std::lock_guard<std::mutex> lock(turns.mutex);
   turns.written = drawn && turns.written;
@@ -615,13 +601,13 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   return turns.written;
 }
 
-// Takes the buffers with the quads the files' sweep kept; writes the view, stopping at a failed
+// Takes the buffers with the quads the files' bands kept; writes the view, stopping at a failed
 // write, since nothing more of it can be shown.
 void writeView(TextBuffers& buffers) {
-  Sweep view{&buffers.view, 1};
+  ViewSweep view{&buffers.view};
   const std::size_t end = static_cast<std::size_t>(mazeHeight) * buffers.quadsPerLine;
   for (std::size_t at = 0; at < end && view.written; at += buffers.quadsPerLine) {
-    spellLine({nullptr, buffers.quads + at}, buffers, view);
+    spellViewLine(buffers.quads + at, buffers, view);
   }
   writeOut(view);
 }
