@@ -21,7 +21,7 @@ TEST(Grids, EveryColumnHasItsOwnCellsWhetherItSharesABlockOrNot) {
     mazeHeight = height;
     MazeGrid first = nullptr;
     MazeGrid second = nullptr;
-    ASSERT_TRUE(createGrids({&first, &second}));
+    createGrids({&first, &second});
     for (std::int32_t x = 0; x < mazeWidth; ++x) {
       for (std::int32_t y = 0; y < mazeHeight; ++y) {
         first[x][y] = mark(x, y);

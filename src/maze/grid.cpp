@@ -6,7 +6,7 @@
 std::int32_t mazeWidth = 0;
 std::int32_t mazeHeight = 0;
 
-bool createGrids(std::initializer_list<MazeGrid*> grids) {
+void createGrids(std::initializer_list<MazeGrid*> grids) {
   for (MazeGrid* grid : grids) {
     *grid = nullptr;
   }
@@ -15,7 +15,7 @@ bool createGrids(std::initializer_list<MazeGrid*> grids) {
     *grid = new (std::nothrow) std::uint8_t*[mazeWidth]();
     if (*grid == nullptr) {
       releaseGrids(grids);
-      return false;
+      throw std::bad_alloc();
     }
   }
   const auto width = static_cast<std::size_t>(mazeWidth);
@@ -27,14 +27,13 @@ bool createGrids(std::initializer_list<MazeGrid*> grids) {
       std::uint8_t* const block = new (std::nothrow) std::uint8_t[columns * height];
       if (block == nullptr) {
         releaseGrids(grids);
-        return false;
+        throw std::bad_alloc();
       }
       for (std::size_t c = 0; c < columns; ++c) {
         (*grid)[x + c] = block + c * height;
       }
     }
   }
-  return true;
 }
 
 void releaseGrids(std::initializer_list<MazeGrid*> grids) {

@@ -28,10 +28,10 @@ extern std::int32_t mazeWidth;
 extern std::int32_t mazeHeight;
 
 // Takes the grids to create at mazeWidth x mazeHeight; creates their pointer arrays in the order
-// given, then for each block of columns, from x = 0 on, their blocks in the order given. Returns
-// false when memory runs out, after releasing everything made and setting every grid to null. Cells
-// are left unset.
-bool createGrids(std::initializer_list<MazeGrid*> grids);
+// given, then for each block of columns, from x = 0 on, their blocks in the order given. Throws
+// std::bad_alloc when memory runs out, after releasing everything made and setting every grid
+// to null. Cells are left unset.
+void createGrids(std::initializer_list<MazeGrid*> grids);
 
 // Takes grids made by createGrids (null or half made is fine); releases for each block of
 // columns their blocks in the order given, then their pointer arrays, and sets every grid to null.

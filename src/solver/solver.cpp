@@ -227,9 +227,7 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
 
 void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
   MazeGrid visitedGrid = nullptr;
-  if (!createGrids({&visitedGrid})) {
-    throw std::bad_alloc();
-  }
+  createGrids({&visitedGrid});
   try {
     walk(mazeGrid, answerGrid, visitedGrid);
   } catch (...) {
