@@ -62,7 +62,7 @@ struct PathOutputs {
   std::size_t count;
   const char* start;
   bool started = false;
-  bool written = true;
+  WriteOutcome written;
 };
 
 // Takes a path and a piece spelled in a buffer of pieceBytes; adds the piece to every output,
@@ -72,10 +72,10 @@ void addPiece(PathOutputs& path, const char (&piece)[pieceBytes], const char* en
   for (std::size_t i = 0; i < path.count; ++i) {
     Output& output = *path.outputs[i];
     if (!path.started) {
-      path.written = put(output, path.start, std::strlen(path.start)) && path.written;
+      path.written.note(put(output, path.start, std::strlen(path.start)));
     }
     if (output.bytes.size() - output.used < sizeof piece) {
-      path.written = writeOut(output) && path.written;
+      path.written.note(writeOut(output));
     }
     // Copied whole, a fixed size the compiler copies in a few moves, into room for it.
     std::memcpy(output.bytes.data() + output.used, piece, sizeof piece);
@@ -88,9 +88,9 @@ void addPiece(PathOutputs& path, const char (&piece)[pieceBytes], const char* en
 // through.
 bool endPath(PathOutputs& path) {
   for (std::size_t i = 0; i < path.count && path.started; ++i) {
-    path.written = put(*path.outputs[i], pathEnd, std::strlen(pathEnd)) && path.written;
+    path.written.note(put(*path.outputs[i], pathEnd, std::strlen(pathEnd)));
   }
-  return path.written;
+  return path.written.allWritten();
 }
 
 // Takes a line's cells, a glyph and a function of a run's first cell and length; calls it on
@@ -127,7 +127,7 @@ char* movedTo(char* at, bool movesOn, std::size_t across, std::size_t y, const c
 // Takes a line's cells and its y, and the outputs to draw in (one or two); draws the line's
 // runs of walls as one path in each. Returns false when a write failed.
 bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, std::size_t count) {
-  PathOutputs path{outputs, count, wallPathStart};
+  PathOutputs path{outputs, count, wallPathStart, false, {}};
   std::size_t end = 0;  // Where the pen stands, after the last run.
   forEachRun(cells, 0, [&](std::size_t x, std::size_t length) {
     char piece[pieceBytes];
@@ -144,7 +144,7 @@ bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, 
 // some line of the path. Returns false when a write failed.
 bool drawRoute(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Output* output) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  PathOutputs path{&output, 1, routePathStart};
+  PathOutputs path{&output, 1, routePathStart, false, {}};
   std::size_t pen = 0;  // The x of the cell whose middle the pen stands on.
   forEachRun(cells, 2, [&](std::size_t x, std::size_t length) {
     if (length > 1) {
@@ -202,8 +202,10 @@ bool startPicture(bool route, Paper paper, Output& output) {
 bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
                       Output& maze, Output& answer) {
   Output* const both[] = {&maze, &answer};
-  const bool walls = drawWalls(cells, y, both, 2);
-  return drawRoute(cells, above, y, &answer) && walls;
+  WriteOutcome drawn;
+  drawn.note(drawWalls(cells, y, both, 2));
+  drawn.note(drawRoute(cells, above, y, &answer));
+  return drawn.allWritten();
 }
 
 bool endPicture(Output& output) {

@@ -126,7 +126,7 @@ struct TextBuffers {
 struct ViewSweep {
   Output* output;
   std::size_t chunkUsed = 0;
-  bool written = true;
+  WriteOutcome written;
 };
 
 // Takes the options; returns the bytes a glyph of the text files takes.
@@ -194,7 +194,7 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
 
 // Takes the view's sweep; writes out and empties its buffer, noting a failed write.
 void writeOut(ViewSweep& view) {
-  view.written = writeOut(*view.output) && view.written;
+  view.written.note(writeOut(*view.output));
   view.chunkUsed = 0;
 }
 
@@ -503,7 +503,7 @@ struct Turns {
   std::mutex mutex;
   std::condition_variable turnTaken;
   std::size_t turn[2] = {0, 0};  // By file, the band to be written next.
-  bool written = true;           // Whether every write went through.
+  WriteOutcome written;
 };
 
 // Takes where the text is read from, the buffers with the files open, a speller and the turns;
@@ -518,7 +518,7 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
   const std::size_t bands = (height + linesPerBand - 1) / linesPerBand;
   // With --svg, the line above the band stands first, for the route's ways up.
   const std::size_t aboveLines = options.pictures ? 1 : 0;
-  bool drawn = true;
+  WriteOutcome drawn;
   for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
     const std::size_t top = band * linesPerBand;
     const std::size_t lines = std::min(linesPerBand, height - top);
@@ -542,9 +542,8 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
       spellFileLine(cells, quads, buffers, speller.files);
       if (options.pictures) {
         const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
-        drawn =
-            drawPictureLines(cells, above, top + line, buffers.pictures[0], buffers.pictures[1]) &&
-            drawn;
+        drawn.note(
+            drawPictureLines(cells, above, top + line, buffers.pictures[0], buffers.pictures[1]));
       }
     }
     for (std::size_t i = 0; i < 2; ++i) {
@@ -557,14 +556,14 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
       lock.unlock();
       const bool written = writeOutTo(speller.files[i], buffers.files[i]);
       lock.lock();
-      turns.written = written && turns.written;
+      turns.written.note(written);
       ++turns.turn[i];
       lock.unlock();
       turns.turnTaken.notify_all();
     }
   }
   const std::lock_guard<std::mutex> lock(turns.mutex);
-  turns.written = drawn && turns.written;
+  turns.written.note(drawn.allWritten());
 }
 
 // Takes where the text is read from and the buffers with the files open; writes both files
@@ -575,8 +574,8 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   const OutputOptions& options = buffers.options;
   Turns turns;
   if (options.pictures) {
-    turns.written = startPicture(false, options.paper, buffers.pictures[0]);
-    turns.written = startPicture(true, options.paper, buffers.pictures[1]) && turns.written;
+    turns.written.note(startPicture(false, options.paper, buffers.pictures[0]));
+    turns.written.note(startPicture(true, options.paper, buffers.pictures[1]));
   }
   std::vector<std::thread> threads;
   try {
@@ -594,19 +593,19 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   }
   if (options.pictures) {
     for (Output& picture : buffers.pictures) {
-      turns.written = endPicture(picture) && turns.written;
-      turns.written = writeOut(picture) && turns.written;
+      turns.written.note(endPicture(picture));
+      turns.written.note(writeOut(picture));
     }
   }
-  return turns.written;
+  return turns.written.allWritten();
 }
 
 // Takes the buffers with the quads the files' bands kept; writes the view, stopping at a failed
 // write, since nothing more of it can be shown.
 void writeView(TextBuffers& buffers) {
-  ViewSweep view{&buffers.view};
+  ViewSweep view{&buffers.view, 0, {}};
   const std::size_t end = static_cast<std::size_t>(mazeHeight) * buffers.quadsPerLine;
-  for (std::size_t at = 0; at < end && view.written; at += buffers.quadsPerLine) {
+  for (std::size_t at = 0; at < end && view.written.allWritten(); at += buffers.quadsPerLine) {
     spellViewLine(buffers.quads + at, buffers, view);
   }
   writeOut(view);
@@ -688,13 +687,14 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   // The files are the output and the view only shows them: all are written whole and closed
   // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
   // costs them nothing.
-  const bool spelled = writeFiles(source, buffers);
-  const bool written = closePassFiles(files) && spelled;
+  WriteOutcome written;
+  written.note(writeFiles(source, buffers));
+  written.note(closePassFiles(files));
   reportProgress(Stage::Done);
   if (options.view) {
     writeView(buffers);
   }
-  if (!written) {
+  if (!written.allWritten()) {
     // A file cut short must not pass for a whole maze.
     writeConsole("Can not Write \n");
     return RenderResult::NotWritten;

@@ -16,6 +16,19 @@ struct Output {
   std::size_t used = 0;
 };
 
+// Whether every one of a run of writes went through. Each is made before it is noted, whatever
+// came before it, so that one failure leaves the other outputs whole.
+class WriteOutcome {
+ public:
+  // Takes whether a write went through; notes it.
+  void note(bool written) { written_ = written_ && written; }
+  // Returns whether every write noted went through.
+  bool allWritten() const { return written_; }
+
+ private:
+  bool written_ = true;
+};
+
 // Takes an output; writes out and empties its buffer. Returns whether all was written.
 bool writeOut(Output& output);
 

@@ -62,12 +62,12 @@ bool emptyPassFilesMeanwhile(const PassFiles& files, bool opened,
 }
 
 bool closePassFiles(const PassFiles& files) {
-  bool closed = true;
+  WriteOutcome closed;
   for (std::size_t i = 0; i < files.count; ++i) {
     if (files.outputs[i]->file != nullptr) {
-      closed = closeFile(files.outputs[i]->file) && closed;
+      closed.note(closeFile(files.outputs[i]->file));
       files.outputs[i]->file = nullptr;
     }
   }
-  return closed;
+  return closed.allWritten();
 }
