@@ -194,12 +194,11 @@ TEST(UnwritableFiles, TheViewIsNoLongerSpelledOnceItsStreamFails) {
   }
   TempDir dir;
   Surroundings full;
-  full.preload = COUNTING_WRITES_LIBRARY;
+  full.environment = {{"LD_PRELOAD", COUNTING_WRITES_LIBRARY},
+                      {"MAZE_FAILED_WRITES", dir.path() + "/failed"}};
   full.errorStreamFile = "/dev/full";
-  setenv("MAZE_FAILED_WRITES", (dir.path() + "/failed").c_str(), 1);
   // The view of 4001 x 4001 takes some 250 of its buffers; the dialogue's texts take a few.
   const MazeRun run = runMaze("4001 4001\n0\n0\n", dir.path(), full);
-  unsetenv("MAZE_FAILED_WRITES");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(filesHoldOneMaze(4001, 4001)) << "the files are written whatever the view's fate";
   const std::string failed = readFile("failed");
@@ -214,7 +213,7 @@ TEST(UnwritableFiles, AFileWhoseCloseFailsIsAFailedWrite) {
   }
   TempDir dir;
   Surroundings closing;
-  closing.preload = FAILING_CLOSE_LIBRARY;
+  closing.environment = {{"LD_PRELOAD", FAILING_CLOSE_LIBRARY}};
   const MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), closing);
   EXPECT_EQ(run.status, 0);
   expectDialogue(run.err,

@@ -207,8 +207,8 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
         setenv("LANG", "ja_JP.UTF-8", 1);
       }
     }
-    if (!surroundings.preload.empty()) {
-      setenv("LD_PRELOAD", surroundings.preload.c_str(), 1);
+    for (const auto& [name, value] : surroundings.environment) {
+      setenv(name.c_str(), value.c_str(), 1);
     }
     alarm(surroundings.deadlineSeconds);
     std::vector<std::string> command = program;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What one run of the built program did.
@@ -34,7 +35,9 @@ struct Surroundings {
   bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
   std::string controlGroup;            // A folder of a control group to run in; "" for none.
   std::vector<std::string> arguments;  // After the program's name.
-  std::string preload;  // A library loaded into the program before all others; "" for none.
+  // Variables set for the program beside the usual ones: LD_PRELOAD, say, for a library loaded
+  // before all others.
+  std::vector<std::pair<std::string, std::string>> environment;
   // When a run that would otherwise never end is stopped, in seconds.
   unsigned deadlineSeconds = 60;
 };
