@@ -382,11 +382,8 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
     const MazeRun run = runMaze("", dir.path(), surroundings);
     ASSERT_EQ(run.status, 0);
     // As many threads as the pass spelled its text on.
-    const std::size_t bands =
-        (static_cast<std::size_t>(c.height) + bandLines(c.width, c.height) - 1) /
-        bandLines(c.width, c.height);
-    const auto spellers = static_cast<unsigned>(
-        options.pictures ? 1 : std::min<std::size_t>({maxSpellers, usableProcessors(), bands}));
+    const unsigned spellers =
+        spellersFor(c.width, c.height, options, std::min(maxSpellers, usableProcessors()));
     const std::uint64_t counted = passMemoryBytes(c.width, c.height, options, spellers);
     // Never less, or a pass near a limit is killed; the carving's way is counted as deep as the
     // deepest maze goes, which most do not, and the program's own megabytes with room to vary.

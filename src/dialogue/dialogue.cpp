@@ -96,7 +96,8 @@ PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
     diskBytes = saturatingPlus(diskBytes, viewBytes(mazeWidth, mazeHeight));
     behindBytes += writeBehindCacheBytes;
   }
-  const unsigned spellers = std::min(maxSpellers, usableProcessors());
+  const unsigned spellers =
+      spellersFor(mazeWidth, mazeHeight, options, std::min(maxSpellers, usableProcessors()));
   return planPass(mazeWidth, mazeHeight, options, spellers, room, memoryBytes, diskBytes,
                   behindBytes);
 }

@@ -94,6 +94,11 @@ constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 // few megabytes for each thread.
 constexpr std::size_t bandCells = std::size_t{1} << 20U;
 
+// Takes the lines of a maze and of each band; returns the bands, the last one short.
+constexpr std::size_t bandCount(std::size_t lines, std::size_t linesPerBand) {
+  return (lines + linesPerBand - 1) / linesPerBand;
+}
+
 // One thread's part of the files: a band's glyph numbers (with --svg the line above it first),
 // the band's text in each file, and a line's quads where the view keeps none.
 struct Speller {
@@ -173,11 +178,7 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
     buffers.fileSpellings[0] = &utf8Maze;
     buffers.fileSpellings[1] = &utf8View;
   }
-  // The pictures are drawn as the lines come, so by one speller, in order.
-  const std::size_t bands =
-      (static_cast<std::size_t>(mazeHeight) + buffers.bandLines - 1) / buffers.bandLines;
-  buffers.spellers.resize(
-      options.pictures ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(spellers, bands)));
+  buffers.spellers.resize(spellersFor(mazeWidth, mazeHeight, options, spellers));
   const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(mazeWidth, mazeHeight, options);
   for (Speller& speller : buffers.spellers) {
     speller.band.resize(static_cast<std::size_t>(blocks[0]));
@@ -515,7 +516,7 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
   const auto height = static_cast<std::size_t>(mazeHeight);
   const OutputOptions& options = buffers.options;
   const std::size_t linesPerBand = buffers.bandLines;
-  const std::size_t bands = (height + linesPerBand - 1) / linesPerBand;
+  const std::size_t bands = bandCount(height, linesPerBand);
   // With --svg, the line above the band stands first, for the route's ways up.
   const std::size_t aboveLines = options.pictures ? 1 : 0;
   WriteOutcome drawn;
@@ -628,6 +629,15 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
 std::size_t bandLines(std::int32_t width, std::int32_t height) {
   const std::size_t lines = std::max<std::size_t>(1, bandCells / static_cast<std::size_t>(width));
   return std::min({lines, textBandLines, static_cast<std::size_t>(height)});
+}
+
+unsigned spellersFor(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                     unsigned most) {
+  if (options.pictures) {
+    return 1;
+  }
+  const std::size_t bands = bandCount(static_cast<std::size_t>(height), bandLines(width, height));
+  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(most, bands)));
 }
 
 std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t height,

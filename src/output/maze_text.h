@@ -31,6 +31,12 @@ struct TextSource {
 // so long that a band would take more than a few megabytes, at least one.
 std::size_t bandLines(std::int32_t width, std::int32_t height);
 
+// Takes a size, the options and the most threads to spell its text on; returns how many do:
+// no more than there are bands, and with --svg one, since the pictures are drawn as the lines
+// come, in order. At least 1.
+unsigned spellersFor(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                     unsigned most);
+
 // Takes a size and the options; returns the bytes of the blocks each thread spelling the text
 // takes, saturating at UINT64_MAX: its band's glyph numbers, the band's text in each file, and
 // a line's quads (0 when none are needed).
