@@ -89,8 +89,10 @@ class Terminal {
         tmux({"new-session", "-d", "-x", "100", "-y", "40",
               // The trap keeps the shell, like a user's, alive after Ctrl-C ends the program,
               // and the pane stays to be read for as long as the test lives, however it ends.
+              // The status arrives by a rename, whole, as a file being written reads empty.
               "trap : INT; cd '" + directory + "' && " + command +
-                  "; s=$?; echo \"EXIT:$s\"; echo $s >'" + statusFile_ + "'; while kill -0 " +
+                  "; s=$?; echo \"EXIT:$s\"; echo $s >'" + statusFile_ + ".new' && mv '" +
+                  statusFile_ + ".new' '" + statusFile_ + "'; while kill -0 " +
                   std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done"});
     started_ = session.status == 0;
     if (session.status == 127) {
