@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/available_memory.h"
+#include "platform/resources.h"
 #include "test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "expected_texts.h"
 #include "memory/pass_memory.h"
 #include "output/maze_text.h"
-#include "platform/processors.h"
+#include "platform/resources.h"
 #include "run_maze.h"
 #include "test_support.h"
 

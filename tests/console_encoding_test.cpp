@@ -1,8 +1,8 @@
-#include "platform/console_encoding.h"
-
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include "platform/console.h"
 
 namespace {
 

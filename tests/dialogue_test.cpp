@@ -10,7 +10,7 @@
 
 #include "dialogue/texts.h"
 #include "expected_texts.h"
-#include "platform/console_encoding.h"
+#include "platform/console.h"
 #include "run_maze.h"
 #include "test_support.h"
 

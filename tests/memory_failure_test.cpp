@@ -9,7 +9,7 @@
 
 #include "dialogue/dialogue.h"
 #include "expected_texts.h"
-#include "platform/console_encoding.h"
+#include "platform/console.h"
 #include "test_support.h"
 
 namespace {

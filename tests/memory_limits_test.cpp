@@ -20,7 +20,7 @@
 
 #include "expected_texts.h"
 #include "memory/pass_memory.h"
-#include "platform/available_memory.h"
+#include "platform/resources.h"
 #include "run_maze.h"
 #include "test_support.h"
 

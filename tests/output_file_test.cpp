@@ -1,9 +1,8 @@
-#include "platform/output_file.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "test_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "fuzz/fuzz_memory.h"
-#include "platform/output_file.h"
-#include "platform/processors.h"
+#include "platform/files.h"
+#include "platform/resources.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/output_file.h"
+#include "platform/files.h"
 
 void drawGrids(GridPair& grids, const std::vector<std::string>& picture) {
   for (std::int32_t y = 0; y < mazeHeight; ++y) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "expected_texts.h"
-#include "platform/console_encoding.h"
+#include "platform/console.h"
 
 namespace {
 

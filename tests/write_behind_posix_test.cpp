@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/available_memory.h"
-#include "platform/write_behind.h"
+#include "platform/files.h"
+#include "platform/resources.h"
 #include "test_support.h"
 
 namespace {

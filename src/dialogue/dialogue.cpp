@@ -17,12 +17,9 @@
 #include "memory/saturating.h"
 #include "output/maze_picture.h"
 #include "output/maze_text.h"
-#include "platform/available_memory.h"
 #include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/output_file.h"
-#include "platform/processors.h"
-#include "platform/write_behind.h"
+#include "platform/files.h"
+#include "platform/resources.h"
 #include "solver/carved_route.h"
 
 namespace {

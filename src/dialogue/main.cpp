@@ -2,10 +2,8 @@
 
 #include "dialogue/arguments.h"
 #include "dialogue/dialogue.h"
-#include "platform/command_line.h"
+#include "platform/process.h"
 #include "platform/seed.h"
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
   const bool outputClosed = ensureStandardStreams();

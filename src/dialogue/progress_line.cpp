@@ -6,7 +6,6 @@
 
 #include "dialogue/texts.h"
 #include "platform/console.h"
-#include "platform/console_encoding.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maze/progress.h"
-#include "platform/console_encoding.h"
+#include "platform/console.h"
 
 enum class DialogueText {
   WidthPrompt,

@@ -9,8 +9,8 @@
 
 #include "memory/saturating.h"
 #include "output/maze_text.h"
-#include "platform/output_file.h"
-#include "platform/processors.h"
+#include "platform/files.h"
+#include "platform/resources.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "output/output_options.h"
-#include "platform/available_memory.h"
+#include "platform/resources.h"
 
 // Takes a size, the options and how many threads spell the text; returns the bytes one pass at
 // that size takes at its peak, saturating at UINT64_MAX: the carving's byte a room and its way,

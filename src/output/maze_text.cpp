@@ -25,8 +25,7 @@
 #include "output/pass_files.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
-#include "platform/output_file.h"
-#include "platform/write_behind.h"
+#include "platform/files.h"
 
 // After cpu.h, which tells whether it is wanted.
 #if defined(MAZE_SSE2)

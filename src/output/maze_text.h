@@ -10,7 +10,7 @@
 #include "maze/grid.h"
 #include "output/output_options.h"
 #include "output/pass_files.h"
-#include "platform/console_encoding.h"
+#include "platform/console.h"
 
 // The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
 // cache line of each column of a grid, and half of one of the carving's rooms.
@@ -64,7 +64,7 @@ enum class RenderResult { Written, NotOpened, NotWritten };
 
 // The same, with what to write and show as the options ask, the console's encoding given
 // rather than asked of the system, and whether what goes to files is to be written behind (see
-// platform/write_behind.h). Returns how the files came out. Spells on this thread alone: the
+// platform/files.h). Returns how the files came out. Spells on this thread alone: the
 // plain reference of a pass.
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
                         ConsoleEncoding encoding, bool writeBehind = false);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/write_behind.h"
+#include "platform/files.h"
 
 // One text being made: where it goes (null for the console), and its bytes waiting to be
 // written, in a buffer that is written out whole.

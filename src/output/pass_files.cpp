@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "output/maze_picture.h"
-#include "platform/output_file.h"
+#include "platform/files.h"
 
 const char mazeFileName[] = "Maze.txt";
 const char answerFileName[] = "Ans.txt";

@@ -1,5 +1,8 @@
 #pragma once
 
+// The console: what the program shows the user, through the error stream, and in which
+// encoding.
+
 #include <cstddef>
 
 // Returns whether the error stream is a terminal that takes escape sequences and rewritten
@@ -33,3 +36,22 @@ bool writeConsoleArgument(const char* text);
 // The platform's own way of asking a program for its usage, beside --help and -h: "/?" on
 // Windows, "" (none) elsewhere.
 extern const char platformHelpSwitch[];
+
+// The console's encoding.
+
+enum class ConsoleEncoding { ShiftJis, Utf8 };
+
+// Takes a character set name as nl_langinfo gives it (null allowed); returns ShiftJis for the
+// names of Shift_JIS and its code page 932 variant, Utf8 for everything else.
+ConsoleEncoding encodingForCodeset(const char* codeset);
+
+// Returns the encoding the console is written in, asked of the operating system on the first
+// call (the locale's character set, or the console's code page) and kept from then on.
+ConsoleEncoding consoleEncoding();
+
+// Takes an encoding; makes consoleEncoding return it from now on.
+void setConsoleEncoding(ConsoleEncoding encoding);
+
+// Returns the encoding the user's console expects, as the operating system
+// tells it. Leaves every process-wide setting as it found it.
+ConsoleEncoding detectConsoleEncoding();

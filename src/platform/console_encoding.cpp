@@ -1,10 +1,8 @@
-#include "platform/console_encoding.h"
-
 #include <cctype>
 #include <cstring>
 #include <optional>
 
-#include "platform/console_codepage.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -1,9 +1,13 @@
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "platform/console.h"
 
@@ -88,4 +92,21 @@ bool writeConsole(const char* text) {
 
 bool writeConsoleArgument(const char* text) {
   return writeConsole(text);  // The terminal's own encoding, as the shell passed it on.
+}
+
+ConsoleEncoding detectConsoleEncoding() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string previous;
+  try {
+    previous = current != nullptr ? current : "C";
+  } catch (const std::bad_alloc&) {
+    return ConsoleEncoding::Utf8;  // No memory to put the locale back with: leave it alone.
+  }
+  ConsoleEncoding encoding = ConsoleEncoding::Utf8;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    encoding = encodingForCodeset(nl_langinfo(CODESET));
+  }
+  // Nothing else in the program is to depend on the user's locale.
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return encoding;
 }

@@ -4,17 +4,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/console_encoding.h"
-#include "platform/windows_console.h"
 #include "platform/windows_text.h"
 
 namespace {
+
+// Returns whether the error stream is a console window, where text goes through the console's
+// own calls, rather than a pipe, a file or the null device.
+bool errorStreamIsConsole() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 // Takes text in the console's encoding; writes it to the console window as UTF-16, which shows
 // right whatever code page the console is set to, and leaves that code page alone. Returns
@@ -166,4 +172,17 @@ bool writeConsoleArgument(const char* text) {
   const UINT codePage = consoleEncoding() == ConsoleEncoding::ShiftJis ? 932 : CP_UTF8;
   const std::string encoded = narrowFromWide(wideFromUtf8(text), codePage);
   return writeConsole(encoded.data(), encoded.size());
+}
+
+ConsoleEncoding detectConsoleEncoding() {
+  if (!errorStreamIsConsole()) {
+    return GetACP() == 932 ? ConsoleEncoding::ShiftJis : ConsoleEncoding::Utf8;  // As read.
+  }
+  // Windows Terminal, which sets WT_SESSION, draws ■ one column wide, as East Asian ambiguous
+  // width; the view's UTF-8 has ⬛ for the wall, wide everywhere. The classic console draws ■
+  // two columns wide in its own code page.
+  if (std::getenv("WT_SESSION") != nullptr) {
+    return ConsoleEncoding::Utf8;
+  }
+  return GetConsoleOutputCP() == 932 ? ConsoleEncoding::ShiftJis : ConsoleEncoding::Utf8;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the machine lets this process use: memory, the heap's ways with it, processors.
+
 #include <cstdint>
 #include <cstdio>
 
@@ -46,3 +48,24 @@ bool streamInMemory(std::FILE* stream);
 // Takes a file's path and the folder it is in (where it would be made); returns what it takes
 // of memory. Cannot fail.
 FileMemory fileMemory(const char* path, const char* folder = ".");
+
+// The heap.
+
+// Asks the heap to keep the memory the program gives back, for the next stage of a pass and
+// the next pass to use again, rather than returning it to the system and having fresh pages
+// faulted in each time. Does nothing where the heap offers no such setting; cannot fail.
+void keepFreedMemory();
+
+// Gives the memory the heap has kept back to the system, for when the program is about to
+// wait with little in use. Does nothing where the heap offers no such call; cannot fail.
+void returnFreedMemory();
+
+// Processors and threads.
+
+// Returns how many processors this process may run on at once: those its affinity allows, and
+// no more than a control group's CPU quota grants; at least 1. Cannot fail.
+unsigned usableProcessors();
+
+// Returns the address space a thread's stack takes, which counts against ulimit -v like any
+// other mapping. Cannot fail.
+std::uint64_t threadStackBytes();

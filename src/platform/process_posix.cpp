@@ -2,8 +2,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
-#include "platform/standard_streams.h"
+#include "platform/process.h"
+
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
 
 bool ensureStandardStreams() {
   bool outputClosed = false;
@@ -19,4 +24,9 @@ bool ensureStandardStreams() {
     }
   }
   return outputClosed;
+}
+
+void ignoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/available_memory.h"
+#include "platform/resources.h"
 
 MemoryRoom availableMemory() {
   MEMORYSTATUSEX status{};
@@ -33,4 +33,27 @@ std::uint64_t controlGroupRoom(const char* root) {
 std::uint64_t controlGroupFileMemory(const char* root) {
   static_cast<void>(root);  // Control groups are Linux's.
   return std::numeric_limits<std::uint64_t>::max();
+}
+
+// The C runtime's heap keeps and gives back memory by its own rules.
+void keepFreedMemory() {}
+
+void returnFreedMemory() {}
+
+unsigned usableProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
+    return 1;
+  }
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) {
+    ++count;
+  }
+  return count;
+}
+
+std::uint64_t threadStackBytes() {
+  // Reserved, not committed: the program's default reserve, which the runtime's threads take.
+  return std::uint64_t{2} << 20U;
 }

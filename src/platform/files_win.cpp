@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "platform/output_file.h"
+#include "platform/files.h"
 #include "platform/windows_text.h"
 
 std::string pathIn(const std::string& folder, const char* name) {
@@ -85,3 +85,14 @@ bool emptyFile(std::FILE* file) {
 }
 
 const char textLineEnd[] = "\r\n";
+
+// Windows' cache manager holds back a writer whose pages wait for the disk by itself.
+WriteBehind startWriteBehind(std::FILE* stream) {
+  static_cast<void>(stream);
+  return {};
+}
+
+void wroteBehind(WriteBehind& behind, std::size_t bytes) {
+  static_cast<void>(behind);
+  static_cast<void>(bytes);
+}

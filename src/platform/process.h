@@ -1,0 +1,25 @@
+#pragma once
+
+// What the process starts with: its arguments, its standard streams, the signals it is sent.
+
+#include <string>
+#include <vector>
+
+// Takes main's arguments; returns those after the program's name as the user typed them: on
+// Windows read again from the wide command line and held in UTF-8, so that no character becomes
+// a look-alike from the ANSI code page and every folder name can be opened; elsewhere as they
+// stand.
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv);
+
+// Makes sure standard input, output and error are open, putting the null device (or, without
+// one, something else that gives no input and takes no output) on any that is closed, so that
+// no file the program opens later takes one of their places and receives text meant for the
+// console. Failures are ignored: there is nowhere to report them. Returns whether standard
+// output was closed, which a program that answers there must report as a write error.
+bool ensureStandardStreams();
+
+// Makes a write that fails only fail: a reader of the error stream that goes away, or a file
+// that reaches the size limit (ulimit -f), then gives the writer an error instead of ending
+// the process, so that a maze half shown does not cost the files and the dialogue goes on.
+// Does nothing where writes raise no such signals; cannot fail.
+void ignoreWriteSignals();

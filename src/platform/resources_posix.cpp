@@ -1,0 +1,286 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/resources.h"
+#include "platform/system_files_posix.h"
+
+namespace {
+
+// Returns MemAvailable from /proc/meminfo in bytes, or `unknown`.
+std::uint64_t systemAvailable() {
+  const std::uint64_t kib = sumOfKeys("/proc/meminfo", {"MemAvailable:"});
+  return kib == unknown ? unknown : kib * 1024U;
+}
+
+// Returns the bytes in the heap's free chunks, which it gives out again before it maps more.
+std::uint64_t heapFreeBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+  return mallinfo2().fordblks;
+#else
+  return 0;
+#endif
+}
+
+// This process's memory as /proc/self/statm tells it, in bytes, each `unknown` when it cannot
+// be read.
+struct ProcessMemory {
+  std::uint64_t mapped = unknown;    // The whole address space.
+  std::uint64_t resident = unknown;  // What is resident,
+  std::uint64_t shared = unknown;    // and the part of it that files back.
+  std::uint64_t data = unknown;      // The data segment and stack.
+};
+
+// Returns this process's memory, read from /proc/self/statm once.
+ProcessMemory processMemory() {
+  std::uint64_t pages[6] = {unknown, unknown, unknown, unknown, unknown, unknown};
+  forEachLine("/proc/self/statm", [&](const char* line) {
+    char* at = const_cast<char*>(line);
+    for (std::uint64_t& field : pages) {
+      char* end = at;
+      const std::uint64_t value = std::strtoull(at, &end, 10);
+      if (end == at) {
+        break;
+      }
+      field = value;
+      at = end;
+    }
+    return false;
+  });
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  const auto bytes = [&](std::uint64_t count) {
+    return count == unknown || pageSize <= 0 ? unknown
+                                             : count * static_cast<std::uint64_t>(pageSize);
+  };
+  // statm's fields: size, resident, shared, text, lib, data.
+  ProcessMemory memory;
+  memory.mapped = bytes(pages[0]);
+  memory.resident = bytes(pages[1]);
+  memory.shared = bytes(pages[2]);
+  memory.data = bytes(pages[5]);
+  return memory;
+}
+
+// Takes a resource and what of it the process uses; returns the room left under the soft limit,
+// what the heap holds free counted as room, or `unknown` when there is no limit.
+std::uint64_t roomUnderLimit(int resource, std::uint64_t used) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return unknown;
+  }
+  return roomUnder(limit.rlim_cur, lessReclaimable(used, heapFreeBytes()));
+}
+
+// Takes this process's memory; returns the bytes of it that are resident and backed by no
+// file: the program's part of a pass's need, which the memory check counts there rather than
+// as used.
+std::uint64_t ownAnonymousBytes(const ProcessMemory& memory) {
+  return memory.resident == unknown || memory.shared == unknown
+             ? 0
+             : lessReclaimable(memory.resident, memory.shared);
+}
+
+}  // namespace
+
+MemoryRoom availableMemory() {
+  const ProcessMemory memory = processMemory();
+  const std::uint64_t mapped =
+      std::min(roomUnderLimit(RLIMIT_AS, memory.mapped), roomUnderLimit(RLIMIT_DATA, memory.data));
+  const std::uint64_t resident = std::min(systemAvailable(), controlGroupRoom(""));
+  const std::uint64_t own = ownAnonymousBytes(memory);
+  return {mapped, resident > unknown - own ? unknown : resident + own};
+}
+
+namespace {
+
+// Takes a file system's magic number; returns whether it keeps its files in memory.
+bool keptInMemory(std::uint64_t magic) {
+  // The magic numbers are 32 bits, which a 32-bit machine's signed field holds as negative.
+  const auto type = static_cast<std::uint32_t>(magic);
+  return type == TMPFS_MAGIC || type == RAMFS_MAGIC;
+}
+
+}  // namespace
+
+bool streamInMemory(std::FILE* stream) {
+#if defined(__linux__)
+  const int fd = fileno(stream);
+  struct stat status {};
+  struct statfs system {};
+  return fd != -1 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         fstatfs(fd, &system) == 0 && keptInMemory(static_cast<std::uint64_t>(system.f_type));
+#else
+  static_cast<void>(stream);
+  return false;
+#endif
+}
+
+FileMemory fileMemory(const char* path, const char* folder) {
+#if defined(__linux__)
+  struct statfs system {};
+  if (statfs(path, &system) != 0 && statfs(folder, &system) != 0) {
+    return {false, 0};
+  }
+  if (!keptInMemory(static_cast<std::uint64_t>(system.f_type))) {
+    return {false, 0};
+  }
+  struct stat status {};
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    return {true, 0};  // Nothing it holds would be given back.
+  }
+  return {true, static_cast<std::uint64_t>(status.st_blocks) * 512U};
+#else
+  static_cast<void>(path);
+  static_cast<void>(folder);
+  return {false, 0};
+#endif
+}
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  // A pass frees blocks of megabytes and allocates as many again right after: the carving's
+  // rooms and way, then the text's buffers, and the next pass the same. Blocks up to glibc's
+  // largest setting, 32 MiB, come from the heap rather than mappings of their own, and the heap's
+  // free top is kept up to 2 GiB: the next block then takes pages already in place instead of
+  // faulting in new ones.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+namespace {
+
+// Takes a path and where to put its first line; returns whether it could be read.
+bool firstLine(const std::string& path, char (&line)[256]) {
+  std::FILE* file = std::fopen(path.c_str(), "re");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  return read;
+}
+
+// Takes a quota and its period in microseconds; returns the processors it grants, rounded up,
+// or 0 for no quota.
+unsigned granted(long long quota, long long period) {
+  if (quota <= 0 || period <= 0) {
+    return 0;
+  }
+  return static_cast<unsigned>(std::max(1LL, (quota + period - 1) / period));
+}
+
+// Takes a group's folder under a hierarchy's mount and whether the hierarchy is version 2;
+// returns the processors its quota grants, 0 for none.
+unsigned groupQuota(const std::string& folder, bool version2) {
+  char line[256];
+  if (version2) {
+    // "max 100000" or "quota period".
+    if (!firstLine(folder + "/cpu.max", line) || std::strncmp(line, "max", 3) == 0) {
+      return 0;
+    }
+    char* end = nullptr;
+    const long long quota = std::strtoll(line, &end, 10);
+    return granted(quota, std::strtoll(end, nullptr, 10));
+  }
+  if (!firstLine(folder + "/cpu.cfs_quota_us", line)) {
+    return 0;
+  }
+  const long long quota = std::strtoll(line, nullptr, 10);
+  return firstLine(folder + "/cpu.cfs_period_us", line)
+             ? granted(quota, std::strtoll(line, nullptr, 10))
+             : 0;
+}
+
+// Returns the fewest processors that the CPU quotas of this process's control group and the
+// groups above it grant, 0 when none has a quota or none can be read.
+unsigned quotaProcessors() {
+  std::FILE* groups = std::fopen("/proc/self/cgroup", "re");
+  if (groups == nullptr) {
+    return 0;
+  }
+  unsigned least = 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, groups) != nullptr) {
+    // "0::/path" for version 2, "n:cpu,cpuacct:/path" for version 1.
+    char* controllers = std::strchr(line, ':');
+    char* path = controllers != nullptr ? std::strchr(controllers + 1, ':') : nullptr;
+    if (path == nullptr) {
+      continue;
+    }
+    *path++ = '\0';
+    path[std::strcspn(path, "\n")] = '\0';
+    ++controllers;
+    const bool version2 = *controllers == '\0';
+    bool cpu = version2;
+    for (char* name = std::strtok(controllers, ","); name != nullptr && !cpu;
+         name = std::strtok(nullptr, ",")) {
+      cpu = std::strcmp(name, "cpu") == 0;
+    }
+    if (!cpu) {
+      continue;
+    }
+    std::string group = path;
+    const std::string mount = version2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu";
+    for (;;) {
+      const unsigned quota = groupQuota(mount + group, version2);
+      if (quota != 0 && (least == 0 || quota < least)) {
+        least = quota;
+      }
+      const std::size_t slash = group.find_last_of('/');
+      if (group.size() <= 1 || slash == std::string::npos) {
+        break;
+      }
+      group.resize(slash);
+    }
+  }
+  std::fclose(groups);
+  return least;
+}
+
+}  // namespace
+
+unsigned usableProcessors() {
+  unsigned count = 1;
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    count = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+#endif
+  const unsigned quota = quotaProcessors();
+  return quota != 0 ? std::min(count, quota) : count;
+}
+
+std::uint64_t threadStackBytes() {
+  // What the C library gives a thread: the soft stack limit, or its own default without one.
+  constexpr std::uint64_t fallback = std::uint64_t{8} << 20U;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return fallback;
+  }
+  // And a guard page below it.
+  return static_cast<std::uint64_t>(limit.rlim_cur) + 4096;
+}
