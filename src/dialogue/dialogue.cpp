@@ -1,7 +1,5 @@
 #include "dialogue/dialogue.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -14,8 +12,7 @@
 #include "maze/generator.h"
 #include "maze/progress.h"
 #include "memory/pass_memory.h"
-#include "memory/saturating.h"
-#include "output/maze_picture.h"
+#include "memory/pass_room.h"
 #include "output/maze_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -49,92 +46,6 @@ bool sizeAcceptable() {
   return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
 }
 
-// Takes the output options; returns the most bytes a pass at the size typed writes into each
-// of passFileNames.
-std::array<std::uint64_t, 4> passFileBytes(const OutputOptions& options) {
-  const std::uint64_t text =
-      options.utf8Files ? viewBytes(mazeWidth, mazeHeight) : textFileBytes(mazeWidth, mazeHeight);
-  return {text, text, pictureBytesAtMost(mazeWidth, mazeHeight, false),
-          pictureBytesAtMost(mazeWidth, mazeHeight, true)};
-}
-
-// Takes the memory cap and the output options; returns the memory check's plan for a pass at
-// the size typed, in what this process can have now: its files included where they are kept in
-// memory, and written behind where what it writes to a disk cannot wait in the page cache
-// beside it.
-PassPlan planThisPass(std::uint64_t memoryCap, const OutputOptions& options) {
-  MemoryRoom room = availableMemory();
-  room.mapped = std::min(room.mapped, memoryCap);
-  room.resident = std::min(room.resident, memoryCap);
-  const std::array<std::uint64_t, 4> fileBytes = passFileBytes(options);
-  const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
-  std::uint64_t memoryBytes = 0;
-  std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
-  std::uint64_t diskBytes = 0;
-  std::uint64_t behindBytes = 0;
-  for (std::size_t i = 0; i < passFileCount(options); ++i) {
-    const FileMemory file = fileMemory(pathIn(options.folder, passFileNames[i]).c_str(), folder);
-    if (file.inMemory) {
-      const std::uint64_t taken = fileMemoryBytes({true, 0}, fileBytes[i]);
-      memoryBytes = saturatingPlus(memoryBytes, taken);
-      givenBack += taken - fileMemoryBytes(file, fileBytes[i]);
-    } else {
-      diskBytes = saturatingPlus(diskBytes, fileBytes[i]);
-      behindBytes += writeBehindCacheBytes;
-    }
-  }
-  // No more than the control groups have charged of such files: those another group's process
-  // wrote give back to that group.
-  memoryBytes -= std::min(givenBack, controlGroupFileMemory(""));
-  if (options.view && streamInMemory(stderr)) {  // The view goes to a file kept in memory.
-    memoryBytes =
-        saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, viewBytes(mazeWidth, mazeHeight)));
-  } else if (options.view && startWriteBehind(stderr).fd != -1) {  // To a file on a disk.
-    diskBytes = saturatingPlus(diskBytes, viewBytes(mazeWidth, mazeHeight));
-    behindBytes += writeBehindCacheBytes;
-  }
-  const unsigned spellers =
-      spellersFor(mazeWidth, mazeHeight, options, std::min(maxSpellers, usableProcessors()));
-  return planPass(mazeWidth, mazeHeight, options, spellers, room, memoryBytes, diskBytes,
-                  behindBytes);
-}
-
-// Takes the output options; returns whether the files of a pass at the size typed fit in what
-// their folder's file system has free, counting what the files they overwrite give back.
-// Filling a disk would harm every other program on the machine.
-bool filesFitOnDisk(const OutputOptions& options) {
-  const DiskRoom room = diskRoom(options.folder);
-  const std::array<std::uint64_t, 4> fileBytes = passFileBytes(options);
-  std::uint64_t need = 0;
-  std::uint64_t givenBack = 0;
-  for (std::size_t i = 0; i < passFileCount(options); ++i) {
-    const std::uint64_t blocks =
-        saturatingPlus(fileBytes[i], room.blockBytes - 1) / room.blockBytes;
-    need = saturatingPlus(need, saturatingTimes(blocks, room.blockBytes));
-    givenBack += fileDiskBytes(pathIn(options.folder, passFileNames[i]).c_str());
-  }
-  return need <= saturatingPlus(room.freeBytes, givenBack);
-}
-
-// What stands in the way of a pass at a size, if anything.
-enum class PassRoom { Enough, MemoryShort, DiskShort };
-
-// Takes the memory cap, the output options and where to put the plan of the pass; returns
-// whether a pass at the size in mazeWidth and mazeHeight fits in memory and its files on the
-// disk, or what stands in the way.
-PassRoom roomForPass(std::uint64_t memoryCap, const OutputOptions& options, PassPlan& plan) {
-  try {
-    // The files' paths take memory too, which may be what is short.
-    plan = planThisPass(memoryCap, options);
-    if (!plan.fits) {
-      return PassRoom::MemoryShort;
-    }
-    return filesFitOnDisk(options) ? PassRoom::Enough : PassRoom::DiskShort;
-  } catch (const std::bad_alloc&) {
-    return PassRoom::MemoryShort;
-  }
-}
-
 // Takes the input stream, the memory cap, the output options and where to put the plan of the
 // pass; asks for sizes until one is acceptable and its pass has room. Returns EndOfInput when the
 // input runs out first.
@@ -144,7 +55,7 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    const PassRoom room = roomForPass(memoryCap, options, plan);
+    const PassRoom room = roomForPass(mazeWidth, mazeHeight, memoryCap, options, plan);
     if (room == PassRoom::Enough) {
       return SizeResult::Accepted;
     }
@@ -283,7 +194,7 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
   startPasses();
   PassPlan plan{};
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  const PassRoom room = roomForPass(memoryCap, options, plan);
+  const PassRoom room = roomForPass(width, height, memoryCap, options, plan);
   if (room == PassRoom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");

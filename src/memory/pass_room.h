@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "memory/pass_memory.h"
+#include "output/output_options.h"
+
+// What stands in the way of a pass at a size, if anything.
+enum class PassRoom { Enough, MemoryShort, DiskShort };
+
+// Takes a size, the memory cap, the output options and where to put the plan of the pass;
+// returns whether a pass at that size fits in what memory this process can have now (its files
+// counted where they are kept in memory) and its files in what their disk has free, or what
+// stands in the way. Reads the system's room and the files' sizes; writes nothing.
+PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
+                     const OutputOptions& options, PassPlan& plan);
