@@ -255,6 +255,56 @@ TEST(ControlGroupFileMemory, IsTheSharedMemoryChargedToTheProcesssOwnGroups) {
   }
 }
 
+TEST(ControlGroupProcessors, AreTheFewestTheCpuQuotasUpTheHierarchyGrant) {
+  struct Case {
+    const char* what;
+    std::vector<FakeFile> files;
+    unsigned processors;
+  };
+  const std::string v2Mount =
+      "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
+  // The cpuset hierarchy comes first, and its name begins as the cpu controller's does.
+  const std::string v1Mounts =
+      "41 30 0:36 / /sys/fs/cgroup/cpuset rw - cgroup cgroup rw,cpuset\n"
+      "42 30 0:37 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n";
+  const Case cases[] = {
+      {"v2: the group's own quota, rounded up",
+       {{"proc/self/cgroup", "0::/a/b\n"},
+        {"proc/self/mountinfo", v2Mount},
+        {"sys/fs/cgroup/a/cpu.max", "max 100000\n"},
+        {"sys/fs/cgroup/a/b/cpu.max", "250000 100000\n"}},
+       3},
+      {"v2: a parent's, when it grants fewer",
+       {{"proc/self/cgroup", "0::/a/b\n"},
+        {"proc/self/mountinfo", v2Mount},
+        {"sys/fs/cgroup/a/cpu.max", "50000 100000\n"},
+        {"sys/fs/cgroup/a/b/cpu.max", "400000 100000\n"}},
+       1},
+      {"v1: the cpu controller's hierarchy, not cpuset's",
+       {{"proc/self/cgroup", "5:cpuset:/c\n4:cpu,cpuacct:/c\n"},
+        {"proc/self/mountinfo", v1Mounts},
+        {"sys/fs/cgroup/cpuset/c/cpu.cfs_quota_us", "100000\n"},
+        {"sys/fs/cgroup/cpuset/c/cpu.cfs_period_us", "100000\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/c/cpu.cfs_quota_us", "200000\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/c/cpu.cfs_period_us", "100000\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
+       2},
+      {"v1: no quota",
+       {{"proc/self/cgroup", "4:cpu,cpuacct:/c\n"},
+        {"proc/self/mountinfo", v1Mounts},
+        {"sys/fs/cgroup/cpu,cpuacct/c/cpu.cfs_quota_us", "-1\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/c/cpu.cfs_period_us", "100000\n"}},
+       0},
+      {"nothing to read", {}, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFakeFiles(c.files);
+    EXPECT_EQ(controlGroupProcessors(dir.path().c_str()), c.processors) << c.what;
+  }
+}
+
 TEST(StreamInMemory, OnlyARegularFileOnAFileSystemInMemory) {
   const std::string onTmpfs = "/dev/shm/maze-stream-test-" + std::to_string(getpid());
   std::FILE* kept = std::fopen(onTmpfs.c_str(), "w");

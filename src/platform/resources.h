@@ -35,6 +35,11 @@ std::uint64_t controlGroupRoom(const char* root);
 // groups no more than that: the pages of files another group's process wrote stay charged there.
 std::uint64_t controlGroupFileMemory(const char* root);
 
+// Takes a folder that stands for "/" ("" for the system's own); returns the fewest processors
+// that the CPU quotas of the control groups this process is in, and of every group above them,
+// grant, rounded up, or 0 when none has a quota that can be read.
+unsigned controlGroupProcessors(const char* root);
+
 // What a file takes of memory, for a folder on a file system kept in memory (tmpfs).
 struct FileMemory {
   bool inMemory;            // The file, or the folder where it would be made, is in memory.

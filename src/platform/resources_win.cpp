@@ -35,6 +35,11 @@ std::uint64_t controlGroupFileMemory(const char* root) {
   return std::numeric_limits<std::uint64_t>::max();
 }
 
+unsigned controlGroupProcessors(const char* root) {
+  static_cast<void>(root);  // Control groups are Linux's.
+  return 0;
+}
+
 // The C runtime's heap keeps and gives back memory by its own rules.
 void keepFreedMemory() {}
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,25 +77,56 @@ inline std::uint64_t numberIn(const char* path) {
   return number;
 }
 
-// Takes a path and keys; returns the sum of the numbers after those of the keys that a file of
-// "key value" lines has, or `unknown` when it has none of them.
-inline std::uint64_t sumOfKeys(const char* path, std::initializer_list<const char*> keys) {
-  std::uint64_t sum = 0;
-  bool found = false;
+// Takes a path and lists of keys; returns for each list the sum of the numbers after its keys
+// that a file of "key value" lines has, or `unknown` where it has none of them. Reads the file
+// once, so that the sums are of one moment.
+template <std::size_t count>
+std::array<std::uint64_t, count> sumsOfKeys(
+    const char* path, const std::array<std::initializer_list<const char*>, count>& lists) {
+  std::array<std::uint64_t, count> sums{};
+  std::array<bool, count> found{};
   forEachLine(path, [&](const char* line) {
-    for (const char* key : keys) {
-      const std::size_t keyLength = std::strlen(key);
-      if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ' ') {
-        const std::uint64_t value = numberAt(line + keyLength);
-        if (value != unknown) {
-          sum += value;
-          found = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const char* key : lists[i]) {
+        const std::size_t keyLength = std::strlen(key);
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ' ') {
+          const std::uint64_t value = numberAt(line + keyLength);
+          if (value != unknown) {
+            sums[i] += value;
+            found[i] = true;
+          }
         }
       }
     }
     return true;
   });
-  return found ? sum : unknown;
+  for (std::size_t i = 0; i < count; ++i) {
+    sums[i] = found[i] ? sums[i] : unknown;
+  }
+  return sums;
+}
+
+// Takes a path and keys; returns the sum of the numbers after those of the keys that a file of
+// "key value" lines has, or `unknown` when it has none of them.
+inline std::uint64_t sumOfKeys(const char* path, std::initializer_list<const char*> keys) {
+  return sumsOfKeys<1>(path, {keys})[0];
+}
+
+// Takes a list of items separated by commas, its length and a name; returns whether the name
+// is one of the items.
+inline bool listHas(const char* list, std::size_t length, const char* name) {
+  const std::size_t nameLength = std::strlen(name);
+  for (std::size_t at = 0; at <= length;) {
+    const void* comma = std::memchr(list + at, ',', length - at);
+    const std::size_t end = comma != nullptr
+                                ? static_cast<std::size_t>(static_cast<const char*>(comma) - list)
+                                : length;
+    if (end - at == nameLength && std::strncmp(list + at, name, nameLength) == 0) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 // Takes a limit and what is used of it (either may be `unknown`); returns the room left, all
