@@ -64,28 +64,29 @@ TEST(PickOddIndex, ReadsTheWidthOrTheHeightAsAsked) {
   mazeHeight = 1001;
   std::int32_t largestX = 0;
   std::int32_t largestY = 0;
+  StartRoomSeeds seeds;
   for (int i = 0; i < 200; ++i) {
-    largestX = std::max(largestX, pickOddIndex(true));
-    largestY = std::max(largestY, pickOddIndex(false));
+    largestX = std::max(largestX, pickOddIndex(true, seeds));
+    largestY = std::max(largestY, pickOddIndex(false, seeds));
   }
   EXPECT_EQ(largestX, 5);
   EXPECT_GT(largestY, 5);
 }
 
-TEST(StartRoomSeed, ComesFromSplitMix64OfTheSeedWhenOneIsGiven) {
+TEST(StartRoomSeeds, ComeFromSplitMix64OfTheSeedWhenOneIsGiven) {
   // SplitMix64's first outputs from 0: e220a8397b1dcdaf, 6e789e6aa1b965f4, 06c45d188009454f.
-  useSeedStream(0);
-  EXPECT_EQ(startRoomSeed(), 0x7B1DCDAFU);
-  EXPECT_EQ(startRoomSeed(), 0xA1B965F4U);
-  EXPECT_EQ(startRoomSeed(), 0x8009454FU);
+  StartRoomSeeds fromZero(0);
+  EXPECT_EQ(fromZero.next(), 0x7B1DCDAFU);
+  EXPECT_EQ(fromZero.next(), 0xA1B965F4U);
+  EXPECT_EQ(fromZero.next(), 0x8009454FU);
   // A run's picks, y then x, repeat with the seed.
   mazeWidth = 4001;
   mazeHeight = 4001;
   std::vector<std::int32_t> picks[2];
   for (std::vector<std::int32_t>& run : picks) {
-    useSeedStream(18446744073709551615ULL);
+    StartRoomSeeds seeds(18446744073709551615ULL);
     for (int i = 0; i < 10; ++i) {
-      run.push_back(pickOddIndex(i % 2 == 1));
+      run.push_back(pickOddIndex(i % 2 == 1, seeds));
     }
   }
   EXPECT_EQ(picks[0], picks[1]);

@@ -267,7 +267,8 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
                  (c.utf8Files ? " UTF-8 files" : "") + (c.view ? "" : " quiet"));
     TempDir dir;
     GridPair grids(c.width, c.height);
-    generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
+    StartRoomSeeds seeds;
+    generateMaze(pickOddIndex(true, seeds), pickOddIndex(false, seeds), grids.maze);
     solveMaze(grids.maze, grids.answer);
     // Answer marks that no route search leaves, scattered: on walls they still show walls,
     // and only exactly OnPath is the route.

@@ -132,8 +132,9 @@ class SolveGeneratedMaze : public testing::TestWithParam<SolveCase> {};
 
 TEST_P(SolveGeneratedMaze, MarksTheOneRouteFromEntranceToExit) {
   GridPair grids(GetParam().width, GetParam().height);
+  StartRoomSeeds seeds;
   for (int pass = 0; pass < 5; ++pass) {
-    generateMaze(pickOddIndex(true), pickOddIndex(false), grids.maze);
+    generateMaze(pickOddIndex(true, seeds), pickOddIndex(false, seeds), grids.maze);
     solveMaze(grids.maze, grids.answer);
     const std::set<Cell> marked = markedCells(grids);
     expectRouteWalk(grids, marked);
@@ -154,9 +155,10 @@ TEST_P(SolveGeneratedMaze, TheCarvingsRecordsMarkWhatTheSearchMarks) {
   // records holds the other; passes after passes, as the shuffle's sequence carries on.
   const std::vector<std::pair<std::int32_t, std::int32_t>> starts = {
       {1, 1}, {width - 2, height - 2}, {width - 2, 1}, {1, height - 2}};
+  StartRoomSeeds seeds;
   for (int pass = 0; pass < 24; ++pass) {
     const auto [x, y] =
-        pass < 4 ? starts[pass] : std::pair{pickOddIndex(true), pickOddIndex(false)};
+        pass < 4 ? starts[pass] : std::pair{pickOddIndex(true, seeds), pickOddIndex(false, seeds)};
     CarvedRooms rooms;
     generateMaze(x, y, grids.maze, &rooms);
     solveMaze(grids.maze, grids.answer);

@@ -64,14 +64,15 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
   }
 }
 
-// Takes the output options and the plan of the pass; makes, solves and shows one maze of the
-// size. Returns how its files came out, or nothing when memory ran out on the way, before any
-// file was touched.
-std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan) {
+// Takes the output options, the plan of the pass and where the start rooms' seeds come from;
+// makes, solves and shows one maze of the size. Returns how its files came out, or nothing when
+// memory ran out on the way, before any file was touched.
+std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
+                                    StartRoomSeeds& seeds) {
   startProgressLine();
   try {
-    const std::int32_t y = pickOddIndex(false);
-    const std::int32_t x = pickOddIndex(true);
+    const std::int32_t y = pickOddIndex(false, seeds);
+    const std::int32_t x = pickOddIndex(true, seeds);
     // Made before the files are opened, so that no shortage of memory touches them; the carving
     // then runs while they are emptied, and its way keeps the view's quads after it.
     CarvedRooms rooms;
@@ -80,28 +81,30 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
     source.rooms = &rooms;
     return renderMazeMadeMeanwhile(source, options, consoleEncoding(), plan.writeBehind,
                                    plan.spellers, &rooms.way, [&] {
-                                     generateMaze(x, y, nullptr, &rooms);
+                                     generateMaze(x, y, nullptr, &rooms, options.progress);
                                      // The route is read off the carving's records of how it
                                      // entered each room: in the perfect maze carved, the one
                                      // way that solveMaze's search would walk.
                                      markCarvedRoute(rooms);
                                    });
   } catch (const std::bad_alloc&) {
-    reportProgress(Stage::Done);
+    reportProgress(options.progress, Stage::Done);
     return std::nullopt;
   } catch (const std::length_error&) {  // A block larger than the machine can address.
-    reportProgress(Stage::Done);
+    reportProgress(options.progress, Stage::Done);
     return std::nullopt;
   }
 }
 
 enum class PassesEnd { Declined, OutOfMemory };
 
-// Takes the input stream, the output options and the plan of a pass of the size; runs passes
-// for as long as the user asks for another. Returns why they ended.
-PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan) {
+// Takes the input stream, the output options, the plan of a pass of the size and where the
+// start rooms' seeds come from; runs passes for as long as the user asks for another. Returns why
+// they ended.
+PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan,
+                    StartRoomSeeds& seeds) {
   for (;;) {
-    if (!runPass(options, plan)) {
+    if (!runPass(options, plan, seeds)) {
       return PassesEnd::OutOfMemory;
     }
     writeDialogueText(DialogueText::RepeatQuestion);
@@ -112,11 +115,14 @@ PassesEnd runPasses(std::istream& input, const OutputOptions& options, const Pas
   }
 }
 
-// Readies the process for its passes.
-void startPasses() {
+// Takes the options from the command line; readies the process for its passes and returns
+// the options they are run with.
+OutputOptions startPasses(const OutputOptions& asked) {
   keepFreedMemory();
+  OutputOptions options = asked;
   // Nothing of it ever reaches a pipe, a file or a dumb terminal.
-  setProgressHook(consoleIsLiveTerminal() ? showProgress : nullptr);
+  options.progress = consoleIsLiveTerminal() ? showProgress : nullptr;
+  return options;
 }
 
 // Takes the pieces of a one-line message; writes them to the error stream, the middle one as it
@@ -152,8 +158,9 @@ SizeResult readMazeSize(std::istream& input) {
   }
 }
 
-int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t memoryCap) {
-  startPasses();
+int runDialogue(std::istream& input, const OutputOptions& asked, StartRoomSeeds seeds,
+                std::uint64_t memoryCap) {
+  const OutputOptions options = startPasses(asked);
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -165,7 +172,7 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, options, plan);
+    const PassesEnd end = runPasses(input, options, plan, seeds);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
@@ -184,17 +191,17 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
 }
 
 int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                std::uint64_t memoryCap) {
+                StartRoomSeeds seeds, std::uint64_t memoryCap) {
   if (const char* problem = folderProblem(options.folder)) {
     return cannotMake("cannot write files into '", options.folder.empty() ? "." : options.folder,
                       (std::string("': ") + problem + "\n").c_str());
   }
   mazeWidth = width;
   mazeHeight = height;
-  startPasses();
+  const OutputOptions passOptions = startPasses(options);
   PassPlan plan{};
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  const PassRoom room = roomForPass(width, height, memoryCap, options, plan);
+  const PassRoom room = roomForPass(width, height, memoryCap, passOptions, plan);
   if (room == PassRoom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");
@@ -203,7 +210,7 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
     return cannotMake("the files of a maze of ", size,
                       " cells need more disk space than is free\n");
   }
-  const std::optional<RenderResult> result = runPass(options, plan);
+  const std::optional<RenderResult> result = runPass(passOptions, plan, seeds);
   if (!result) {
     return cannotMake("a maze of ", size, " cells ran out of memory\n");
   }

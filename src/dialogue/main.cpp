@@ -13,11 +13,9 @@ int main(int argc, char** argv) {
           answerArguments(commandLineArguments(argc, argv), outputClosed, options)) {
     return *status;
   }
-  if (options.seed) {
-    useSeedStream(*options.seed);
-  }
+  const StartRoomSeeds seeds(options.seed);
   if (options.size) {
-    return makeOneMaze(options.size->width, options.size->height, options.output);
+    return makeOneMaze(options.size->width, options.size->height, options.output, seeds);
   }
-  return runDialogue(std::cin, options.output);
+  return runDialogue(std::cin, options.output, seeds);
 }

@@ -277,8 +277,8 @@ std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed) {
   return u % 2 != 0 ? u : u + 1;
 }
 
-std::int32_t pickOddIndex(bool alongWidth) {
-  return oddIndexFromSeed(alongWidth ? mazeWidth : mazeHeight, startRoomSeed());
+std::int32_t pickOddIndex(bool alongWidth, StartRoomSeeds& seeds) {
+  return oddIndexFromSeed(alongWidth ? mazeWidth : mazeHeight, seeds.next());
 }
 
 void shuffleDirections(DirectionList& list) {
@@ -292,7 +292,8 @@ void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes) {
   rooms.way.reserve(std::max(numbers.columns * numbers.lines + 2, wayBytes));
 }
 
-void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept) {
+void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept,
+                  ProgressHook progress) {
   const RoomNumbers numbers = roomNumbers();
   const std::size_t stride = numbers.stride;
   // Rooms of its own when none are to be kept.
@@ -337,7 +338,7 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
       openRoom(rooms, room, stride, direction);
       way.push_back(static_cast<std::uint8_t>(direction | onStack));
       if (++opened % progressSteps == 0) {
-        reportProgress(Stage::Carving, opened, roomCount);
+        reportProgress(progress, Stage::Carving, opened, roomCount);
       }
       continue;
     }

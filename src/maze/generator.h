@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "maze/grid.h"
+#include "maze/progress.h"
+#include "platform/seed.h"
 
 // The order in which the carving tries the four directions; permuted in place.
 using DirectionList = std::array<std::int32_t, 4>;
@@ -14,9 +16,10 @@ using DirectionList = std::array<std::int32_t, 4>;
 // drawn from a Mersenne Twister seeded with it. 1 is half as likely as each other index.
 std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed);
 
-// Takes which length to use (mazeWidth when true, mazeHeight when false); returns an odd index
-// in [1, N-2] for it, from an engine seeded afresh with startRoomSeed(). Never fails.
-std::int32_t pickOddIndex(bool alongWidth);
+// Takes which length to use (mazeWidth when true, mazeHeight when false) and where seeds come
+// from; returns an odd index in [1, N-2] for it, from an engine seeded afresh with the next
+// seed. Never fails.
+std::int32_t pickOddIndex(bool alongWidth, StartRoomSeeds& seeds);
 
 // Takes a direction list; permutes it in place by a Fisher-Yates pass drawing from rand15.
 void shuffleDirections(DirectionList& list);
@@ -51,7 +54,8 @@ constexpr std::uint8_t routeRoom = 0x80;
 // Takes an odd start room inside the grid, a mazeWidth x mazeHeight grid (or null for none) and,
 // optionally, where to keep the carving's rooms; fills the grid with a perfect maze carved from
 // that room, entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over.
-// Reports its progress only; throws std::bad_alloc when there is no memory for its stack and
-// marks, leaving the grid as it was, which rooms that reserveCarving made room in never do.
+// Reports its progress to the hook given (null for none), and nothing else; throws std::bad_alloc
+// when there is no memory for its stack and marks, leaving the grid as it was, which rooms that
+// reserveCarving made room in never do.
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
-                  CarvedRooms* kept = nullptr);
+                  CarvedRooms* kept = nullptr, ProgressHook progress = nullptr);

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// How far a long pass has got: the stages tell, every so many steps, and whoever set the hook
-// (the dialogue) decides what to show of it. The stages print nothing themselves.
+// How far a long pass has got: the stages tell, every so many steps, the hook they are given,
+// and whoever gave it (the dialogue) decides what to show of it. The stages print nothing
+// themselves.
 
 enum class Stage { Carving, Route, Files, Done };
 
@@ -15,8 +16,10 @@ using ProgressHook = void (*)(Stage stage, std::uint64_t done, std::uint64_t tot
 // cost nothing.
 constexpr std::uint64_t progressSteps = std::uint64_t{1} << 18U;
 
-// Takes a hook, or null for none; reportProgress passes to it from now on.
-void setProgressHook(ProgressHook hook);
-
-// Takes a stage and how far it is; passes them to the hook, if one is set.
-void reportProgress(Stage stage, std::uint64_t done = 0, std::uint64_t total = 0);
+// Takes a hook (null for none), a stage and how far it is; passes them to the hook.
+inline void reportProgress(ProgressHook hook, Stage stage, std::uint64_t done = 0,
+                           std::uint64_t total = 0) {
+  if (hook != nullptr) {
+    hook(stage, done, total);
+  }
+}

@@ -550,7 +550,7 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
       std::unique_lock<std::mutex> lock(turns.mutex);
       turns.turnTaken.wait(lock, [&] { return turns.turn[i] == band; });
       if (i == 0) {
-        reportProgress(Stage::Files, top, height);
+        reportProgress(options.progress, Stage::Files, top, height);
       }
       // The file is this speller's until it passes the turn on.
       lock.unlock();
@@ -681,7 +681,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   }
   if (!opened) {
     closePassFiles(files);
-    reportProgress(Stage::Done);
+    reportProgress(options.progress, Stage::Done);
     writeConsole("Can not Open \n");
     return RenderResult::NotOpened;
   }
@@ -699,7 +699,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   WriteOutcome written;
   written.note(writeFiles(source, buffers));
   written.note(closePassFiles(files));
-  reportProgress(Stage::Done);
+  reportProgress(options.progress, Stage::Done);
   if (options.view) {
     writeView(buffers);
   }

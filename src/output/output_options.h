@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "maze/progress.h"
+
 // The paper the pictures are sized for: portrait, the maze centred within the printer's margins.
 enum class Paper { A4, Letter };
 
@@ -12,4 +14,5 @@ struct OutputOptions {
   bool view = true;        // Not with --quiet: the maze shown on the console.
   bool utf8Files = false;  // --utf-8: the text files in UTF-8, with the view's glyphs.
   Paper paper = Paper::A4;
+  ProgressHook progress = nullptr;  // Told how far a long pass has got; null for no one.
 };

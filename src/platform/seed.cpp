@@ -2,13 +2,9 @@
 
 #include <chrono>
 #include <exception>
-#include <optional>
 #include <random>
 
 namespace {
-
-// SplitMix64's state when a seed stream is in use.
-std::optional<std::uint64_t> seedStream;
 
 // Takes SplitMix64's state; advances it and returns its next output.
 std::uint64_t splitMix64(std::uint64_t& state) {
@@ -42,10 +38,6 @@ std::uint32_t osRandomSeed() {
   }
 }
 
-void useSeedStream(std::uint64_t seed) {
-  seedStream = seed;
-}
-
-std::uint32_t startRoomSeed() {
-  return seedStream ? static_cast<std::uint32_t>(splitMix64(*seedStream)) : osRandomSeed();
+std::uint32_t StartRoomSeeds::next() {
+  return stream_ ? static_cast<std::uint32_t>(splitMix64(*stream_)) : osRandomSeed();
 }

@@ -44,9 +44,9 @@ constexpr FirstOpen makeFirstOpen() {
 
 constexpr FirstOpen firstOpen = makeFirstOpen();
 
-// Takes the maze grid, the answer grid and a visited grid; clears the answer grid and marks
-// every wall visited, since a wall never qualifies: a test of the visited grid alone then tells
-// whether a cell can be entered. Returns whether the maze lies on the room lattice, as every
+// Takes the maze grid, the answer grid, a visited grid and a progress hook; clears the answer grid
+// and marks every wall visited, since a wall never qualifies: a test of the visited grid alone then
+// tells whether a cell can be entered. Returns whether the maze lies on the room lattice, as every
 // generated maze does: each cell with both coordinates even a wall, the border walls but for
 // the entrance and the exit, and the first room, (1, 1), open.
 bool markWalls(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
@@ -89,7 +89,8 @@ enum class RoomWalkEnd { Ended, MetAVisitedRoom };
 // from room to room and marks the route found. Returns MetAVisitedRoom, leaving the answer grid
 // clear, when a link leads to a room visited before or to a wall: there only the cell walk gives
 // the route.
-RoomWalkEnd walkRooms(MazeGrid answerGrid, MazeGrid visited, std::vector<std::uint8_t>& stack) {
+RoomWalkEnd walkRooms(MazeGrid answerGrid, MazeGrid visited, std::vector<std::uint8_t>& stack,
+                      ProgressHook progress) {
   const std::ptrdiff_t lastY = mazeHeight - 1;
   const std::uint64_t roomCount = walkStackEntries(mazeWidth, mazeHeight);
   std::uint64_t entered = 1;
@@ -141,7 +142,7 @@ RoomWalkEnd walkRooms(MazeGrid answerGrid, MazeGrid visited, std::vector<std::ui
     x = nextX;
     y = nextY;
     if (++entered % progressSteps == 0) {
-      reportProgress(Stage::Route, entered, roomCount);
+      reportProgress(progress, Stage::Route, entered, roomCount);
     }
   }
 }
@@ -207,12 +208,12 @@ void walkCells(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visited,
 // Takes the maze grid, the answer grid and a visited grid; clears the answer grid and walks
 // from the entrance to the exit, marking the route found: room by room where the maze allows,
 // cell by cell elsewhere. Throws std::bad_alloc when memory runs out.
-void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
+void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid, ProgressHook progress) {
   std::vector<std::uint8_t> stack;
   // Untouched until used, and never outgrown by the room walk.
   stack.reserve(static_cast<std::size_t>(walkStackEntries(mazeWidth, mazeHeight)));
   if (markWalls(mazeGrid, answerGrid, visitedGrid) &&
-      walkRooms(answerGrid, visitedGrid, stack) == RoomWalkEnd::Ended) {
+      walkRooms(answerGrid, visitedGrid, stack, progress) == RoomWalkEnd::Ended) {
     return;
   }
   for (std::int32_t x = 0; x < mazeWidth; ++x) {
@@ -225,11 +226,11 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid) {
 
 }  // namespace
 
-void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
+void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ProgressHook progress) {
   MazeGrid visitedGrid = nullptr;
   createGrids({&visitedGrid});
   try {
-    walk(mazeGrid, answerGrid, visitedGrid);
+    walk(mazeGrid, answerGrid, visitedGrid, progress);
   } catch (...) {
     releaseGrids({&visitedGrid});
     throw;
