@@ -395,6 +395,26 @@ TEST(Terminal, WindowsTerminalGetsWallsDrawnWideOnCodePage932) {
   }
 }
 
+TEST(Terminal, TheWindowsConsoleKeepsItsModeThroughAClear) {
+  if (programUnderTest().size() == 1) {
+    GTEST_SKIP() << "the Windows build's, under wine";
+  }
+  // Built beside the program, in the Windows build's tests.
+  const std::filesystem::path program = programUnderTest()[1];
+  const std::string probe = (program.parent_path() / "tests" / "console_mode_probe.exe").string();
+  ASSERT_TRUE(std::filesystem::exists(probe)) << probe;
+  TempDir dir;
+  Terminal terminal(dir.path(), "wine '" + probe + "' modes");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_EQ(terminal.exitStatus(), 0) << "the probe runs in a console";
+  std::istringstream modes(readFile("modes"));
+  std::string before;
+  std::string after;
+  modes >> before >> after;
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace
 
 namespace {
