@@ -158,21 +158,21 @@ SizeResult readMazeSize(std::istream& input) {
   }
 }
 
-int runDialogue(std::istream& input, const OutputOptions& asked, StartRoomSeeds seeds,
+int runDialogue(std::istream& input, const OutputOptions& options, StartRoomSeeds seeds,
                 std::uint64_t memoryCap) {
-  const OutputOptions options = startPasses(asked);
+  const OutputOptions passOptions = startPasses(options);
   bool clear = true;
   for (;;) {
     if (clear) {
       clearConsole();
     }
     PassPlan plan{};
-    if (acceptSizeWithRoom(input, memoryCap, options, plan) == SizeResult::EndOfInput) {
+    if (acceptSizeWithRoom(input, memoryCap, passOptions, plan) == SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, options, plan, seeds);
+    const PassesEnd end = runPasses(input, passOptions, plan, seeds);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
