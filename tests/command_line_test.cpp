@@ -93,6 +93,7 @@ const CommandLineCase commandLineCases[] = {
     {"FolderLong", {"--directory=sheet", "-q", "9", "7"}, 0, {}, "sheet", 9, 7},
     {"FolderNotInAscii", {"--directory", "迷路", "-q", "7", "9"}, 0, {}, "迷路", 7, 9},
     {"Letter", {"--paper=letter", "--svg", "-q", "7", "7"}, 0, {}, ".", 7, 7},
+    {"PaperAsNamed", {"--paper", "Letter", "--paper=A4", "-q", "7", "7"}, 0, {}, ".", 7, 7},
     {"TooLargeForMemory",
      {"2147483647", "2147483647"},
      1,
@@ -205,6 +206,11 @@ TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   expectDialogue(run.err, {text(widthPrompt + heightPrompt + "1001,1001\n" + diskShort +
                                 widthPrompt + heightPrompt + "101,101\n"),
                            maze(101, 101), text(repeatQuestion), text(startOverQuestion)});
+  // The files a pass overwrites give their room back: 401 x 401 fits again after a start over,
+  // where its files twice over, 644 KB, would not.
+  run = runMaze("401 401\n0\n1\n401 401\n0\n0\n", dir.path(), small);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.find(diskShort), std::string::npos);
   small.arguments = {"-q", "1001", "1001"};
   run = runMaze("", dir.path(), small);
   EXPECT_EQ(run.status, 1);

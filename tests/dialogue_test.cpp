@@ -226,6 +226,22 @@ TEST(UnwritableFiles, AFileWhoseCloseFailsIsAFailedWrite) {
   EXPECT_EQ(given.err, "Can not Write \n");
 }
 
+TEST(UnwritableFiles, AFileThatCannotBeEmptiedIsNotOpenedAndKeepsWhatItHeld) {
+  if (underAddressSanitizer || programUnderTest().size() > 1) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  TempDir dir;
+  // Longer than the new maze, whose bytes over it would leave the old ones' tail.
+  const std::string earlier(4096, 'o');
+  writeFile("Maze.txt", earlier);
+  Surroundings failing;
+  failing.environment = {{"LD_PRELOAD", FAILING_TRUNCATE_LIBRARY}};
+  const MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), failing);
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {askSize, text("7,7\n"), text("Can not Open \n"), repeat, startOver});
+  EXPECT_EQ(readFile("Maze.txt"), earlier);
+}
+
 TEST(HardPlaces, AReaderOfTheErrorStreamThatGoesAwayEndsOnlyTheView) {
   // As `maze 2>&1 | head -c 100`, then the answers that end the dialogue.
   TempDir dir;

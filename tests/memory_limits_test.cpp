@@ -342,6 +342,12 @@ TEST_F(ControlGroup, FilesInAFolderKeptInMemoryAreCountedInThePass) {
   // The second time, its files, charged to the group, are given back as they are emptied.
   expectAcceptedAgain(group,
                       expectLargestAcceptedRunsWhole(group, groupLimit, Shape::Square, true));
+  // Files this process wrote, outside the group, give nothing back to it when emptied: their
+  // pages stay charged here.
+  for (const char* name : {"Maze.txt", "Ans.txt"}) {
+    writeFile(name, std::string(groupLimit / 4, 'o'));
+  }
+  expectLargestAcceptedRunsWhole(group, groupLimit, Shape::Square, true);
   std::filesystem::current_path("..");
   umount("in-memory");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/files.h"
 #include "test_support.h"
@@ -29,5 +32,24 @@ TEST(OutputFile, IsHeldAgainstASecondOpenUntilClosedAndKeepsItsTextTillEmptied) 
     std::fclose(second);
   }
 }
+
+#if !defined(_WIN32)
+TEST(DiskRoom, IsWhatAnOrdinaryUserMayStillWriteAsDfTellsIt) {
+  // Not the free blocks, of which a file system may keep a share for root alone. Read between
+  // two of its own readings, as other programs write meanwhile.
+  const std::uint64_t first = diskRoom("").freeBytes;
+  std::FILE* df = popen("df -B1 --output=avail . | tail -n 1", "r");
+  ASSERT_NE(df, nullptr);
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, df) != nullptr;
+  pclose(df);
+  const std::uint64_t second = diskRoom("").freeBytes;
+  ASSERT_TRUE(read) << "df tells the room";
+  const std::uint64_t available = std::stoull(line);
+  constexpr std::uint64_t slack = std::uint64_t{64} << 20U;
+  EXPECT_LE(available, std::max(first, second) + slack);
+  EXPECT_GE(available + slack, std::min(first, second));
+}
+#endif
 
 }  // namespace
