@@ -95,13 +95,23 @@ class Terminal {
                   statusFile_ + ".new' '" + statusFile_ + "'; while kill -0 " +
                   std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done"});
     started_ = session.status == 0;
+    if (started_) {
+      // The server leaves its socket behind when it is killed.
+      socketPath_ = tmux({"display-message", "-p", "#{socket_path}"}).out;
+      socketPath_.erase(socketPath_.find_last_not_of('\n') + 1);
+    }
     if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";
     } else if (!started_) {
       ADD_FAILURE() << "tmux could not start a session";
     }
   }
-  ~Terminal() { tmux({"kill-server"}); }
+  ~Terminal() {
+    tmux({"kill-server"});
+    if (!socketPath_.empty()) {
+      unlink(socketPath_.c_str());
+    }
+  }
   bool started() const { return started_; }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -156,6 +166,7 @@ class Terminal {
 
   static inline int sessions = 0;  // A server of its own for each, as one may still be ending.
   std::string socket_;
+  std::string socketPath_;
   std::string statusFile_;
   bool started_ = false;
 };
