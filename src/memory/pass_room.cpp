@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "memory/saturating.h"
 #include "output/maze_picture.h"
@@ -14,39 +15,51 @@
 
 namespace {
 
-// Takes a size and the output options; returns the most bytes a pass at that size writes into
-// each of passFileNames.
-std::array<std::uint64_t, 4> passFileBytes(std::int32_t width, std::int32_t height,
-                                           const OutputOptions& options) {
+// The files a pass writes, in the order of passFileNames: how many, their paths, and the most
+// bytes it writes into each.
+struct PassFileSizes {
+  std::size_t count = 0;
+  std::string paths[4];
+  std::array<std::uint64_t, 4> bytes{};
+};
+
+// Takes a size and the output options; returns the files a pass at that size writes. Throws
+// std::bad_alloc when there is no memory for their paths.
+PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const OutputOptions& options) {
+  PassFileSizes files;
+  files.count = passFileCount(options);
+  for (std::size_t i = 0; i < files.count; ++i) {
+    files.paths[i] = pathIn(options.folder, passFileNames[i]);
+  }
   const std::uint64_t text =
       options.utf8Files ? viewBytes(width, height) : textFileBytes(width, height);
-  return {text, text, pictureBytesAtMost(width, height, false),
-          pictureBytesAtMost(width, height, true)};
+  files.bytes = {text, text, pictureBytesAtMost(width, height, false),
+                 pictureBytesAtMost(width, height, true)};
+  return files;
 }
 
-// Takes a size, the memory cap and the output options; returns the memory check's plan for a
-// pass at that size, in what this process can have now: its files included where they are kept
-// in memory, and written behind where what it writes to a disk cannot wait in the page cache
-// beside it.
+// Takes a size, the memory cap, the output options and the pass's files; returns the memory
+// check's plan for a pass at that size, in what this process can have now: its files included
+// where they are kept in memory, and written behind where what it writes to a disk cannot wait
+// in the page cache beside it.
 PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
-                      const OutputOptions& options) {
+                      const OutputOptions& options, const PassFileSizes& files) {
   MemoryRoom room = availableMemory();
   room.mapped = std::min(room.mapped, memoryCap);
   room.resident = std::min(room.resident, memoryCap);
-  const std::array<std::uint64_t, 4> fileBytes = passFileBytes(width, height, options);
   const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
   std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
-  for (std::size_t i = 0; i < passFileCount(options); ++i) {
-    const FileMemory file = fileMemory(pathIn(options.folder, passFileNames[i]).c_str(), folder);
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const FileMemory file = fileMemory(files.paths[i].c_str(), folder);
     if (file.inMemory) {
-      const std::uint64_t taken = fileMemoryBytes({true, 0}, fileBytes[i]);
+      const std::uint64_t taken = fileMemoryBytes({true, 0}, files.bytes[i]);
       memoryBytes = saturatingPlus(memoryBytes, taken);
-      givenBack += taken - fileMemoryBytes(file, fileBytes[i]);
+      givenBack += taken - fileMemoryBytes(file, files.bytes[i]);
     } else {
-      diskBytes = saturatingPlus(diskBytes, fileBytes[i]);
+      diskBytes = saturatingPlus(diskBytes, files.bytes[i]);
       behindBytes += writeBehindCacheBytes;
     }
   }
@@ -64,19 +77,18 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
   return planPass(width, height, options, spellers, room, memoryBytes, diskBytes, behindBytes);
 }
 
-// Takes a size and the output options; returns whether the files of a pass at that size fit in
-// what their folder's file system has free, counting what the files they overwrite give back.
-// Filling a disk would harm every other program on the machine.
-bool filesFitOnDisk(std::int32_t width, std::int32_t height, const OutputOptions& options) {
-  const DiskRoom room = diskRoom(options.folder);
-  const std::array<std::uint64_t, 4> fileBytes = passFileBytes(width, height, options);
+// Takes the folder and the pass's files; returns whether they fit in what the folder's file
+// system has free, counting what the files they overwrite give back. Filling a disk would harm
+// every other program on the machine.
+bool filesFitOnDisk(const std::string& folder, const PassFileSizes& files) {
+  const DiskRoom room = diskRoom(folder);
   std::uint64_t need = 0;
   std::uint64_t givenBack = 0;
-  for (std::size_t i = 0; i < passFileCount(options); ++i) {
+  for (std::size_t i = 0; i < files.count; ++i) {
     const std::uint64_t blocks =
-        saturatingPlus(fileBytes[i], room.blockBytes - 1) / room.blockBytes;
+        saturatingPlus(files.bytes[i], room.blockBytes - 1) / room.blockBytes;
     need = saturatingPlus(need, saturatingTimes(blocks, room.blockBytes));
-    givenBack += fileDiskBytes(pathIn(options.folder, passFileNames[i]).c_str());
+    givenBack += fileDiskBytes(files.paths[i].c_str());
   }
   return need <= saturatingPlus(room.freeBytes, givenBack);
 }
@@ -87,11 +99,12 @@ PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memo
                      const OutputOptions& options, PassPlan& plan) {
   try {
     // The files' paths take memory too, which may be what is short.
-    plan = planThisPass(width, height, memoryCap, options);
+    const PassFileSizes files = passFileSizes(width, height, options);
+    plan = planThisPass(width, height, memoryCap, options, files);
     if (!plan.fits) {
       return PassRoom::MemoryShort;
     }
-    return filesFitOnDisk(width, height, options) ? PassRoom::Enough : PassRoom::DiskShort;
+    return filesFitOnDisk(options.folder, files) ? PassRoom::Enough : PassRoom::DiskShort;
   } catch (const std::bad_alloc&) {
     return PassRoom::MemoryShort;
   }
