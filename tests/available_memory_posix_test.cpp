@@ -198,10 +198,10 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
 
 namespace {
 
-TEST(ControlGroupRoom, ReadsLinesUpToItsBufferAndSkipsLongerOnesWithoutOverrunningIt) {
+TEST(ControlGroupRoom, ReadsLinesAndPathsOfAnyLengthWhole) {
   // A group whose path makes /proc/self/cgroup's line as long as asked, in folders of up to 200
-  // characters each: the reader's buffer holds 1023 characters and the line's end, and a longer
-  // line is passed over whole, as unreadable.
+  // characters each: a long line binds as any other, where a line skipped would read as no
+  // limit at all.
   const auto room = [](std::size_t lineLength) {
     const std::string prefix = "4:memory:";
     std::string group;
@@ -219,10 +219,9 @@ TEST(ControlGroupRoom, ReadsLinesUpToItsBufferAndSkipsLongerOnesWithoutOverrunni
     writeFakeFiles(files);
     return controlGroupRoom(dir.path().c_str());
   };
-  EXPECT_EQ(room(600), 134217728 - 1000);
-  for (const std::size_t length : {1024, 1025, 4000}) {
+  for (const std::size_t length : {600, 1024, 1025, 4000}) {
     SCOPED_TRACE(length);
-    EXPECT_EQ(room(length), unlimited);
+    EXPECT_EQ(room(length), 134217728 - 1000);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/resources.h"
 #include "platform/system_files_posix.h"
@@ -12,26 +14,19 @@ namespace {
 
 enum class Version { One, Two };
 
-// The longest folder of a group that is read; a longer one is not named at all.
-constexpr std::size_t folderBytes = 3 * textBytes;
-
 // A file of a group's folder, by its path.
 struct GroupFile {
-  char path[folderBytes + 32];
-  bool named;  // False when the path would not fit, so that no other file is read for it.
+  std::string path;
 };
 
 // Takes a group's folder and a file name; returns the file's path in it.
 GroupFile groupFile(const char* folder, const char* name) {
-  GroupFile file{};
-  const int length = std::snprintf(file.path, sizeof file.path, "%s/%s", folder, name);
-  file.named = length >= 0 && static_cast<std::size_t>(length) < sizeof file.path;
-  return file;
+  return {std::string(folder) + "/" + name};
 }
 
 // Takes a group's file; returns the number its first line starts with, or `unknown`.
 std::uint64_t numberIn(const GroupFile& file) {
-  return file.named ? ::numberIn(file.path) : unknown;
+  return ::numberIn(file.path.c_str());
 }
 
 // Takes a control group hierarchy's version and the folder of one group; returns the room that
@@ -39,11 +34,8 @@ std::uint64_t numberIn(const GroupFile& file) {
 // once, so that its sums are of one moment.
 std::uint64_t groupRoom(Version version, const char* folder) {
   const GroupFile stat = groupFile(folder, "memory.stat");
-  if (!stat.named) {
-    return unknown;
-  }
   if (version == Version::Two) {
-    const std::uint64_t fileCache = sumOfKeys(stat.path, {"active_file", "inactive_file"});
+    const std::uint64_t fileCache = sumOfKeys(stat.path.c_str(), {"active_file", "inactive_file"});
     const std::uint64_t used =
         lessReclaimable(numberIn(groupFile(folder, "memory.current")), fileCache);
     return roomUnder(numberIn(groupFile(folder, "memory.max")), used);
@@ -53,9 +45,9 @@ std::uint64_t groupRoom(Version version, const char* folder) {
   // gives as the exact use, count what the pages are. "total_" counts the group's children
   // too, as its limit does.
   const std::array<std::uint64_t, 3> sums =
-      sumsOfKeys<3>(stat.path, {{{"total_active_file", "total_inactive_file"},
-                                 {"total_rss", "total_cache", "total_swap"},
-                                 {"hierarchical_memory_limit"}}});
+      sumsOfKeys<3>(stat.path.c_str(), {{{"total_active_file", "total_inactive_file"},
+                                         {"total_rss", "total_cache", "total_swap"},
+                                         {"hierarchical_memory_limit"}}});
   const std::uint64_t fileCache = sums[0];
   std::uint64_t used = lessReclaimable(sums[1], fileCache);
   // The kernel's own memory charged to the group counts against its limit too, but not in
@@ -97,46 +89,62 @@ unsigned groupProcessors(Version version, const char* folder) {
   // "max 100000" for none, or "quota period".
   const GroupFile max = groupFile(folder, "cpu.max");
   unsigned granted = 0;
-  if (max.named) {
-    forEachLine(max.path, [&](const char* line) {
-      if (numberAt(line) != unknown) {
-        char* end = nullptr;
-        const std::uint64_t quota = std::strtoull(line, &end, 10);
-        granted = grantedProcessors(quota, numberAt(end));
-      }
-      return false;
-    });
-  }
+  forEachLine(max.path.c_str(), [&](const char* line) {
+    if (numberAt(line) != unknown) {
+      char* end = nullptr;
+      const std::uint64_t quota = std::strtoull(line, &end, 10);
+      granted = grantedProcessors(quota, numberAt(end));
+    }
+    return false;
+  });
   return granted;
 }
 
 // Where a hierarchy is mounted, and which group path its mount shows as its own root.
 struct Mount {
-  char point[textBytes] = {};
-  char root[textBytes] = {};
+  std::string point;
+  std::string root;
 };
+
+// Takes a line and where a field begins; returns the field, up to the next space, and moves past
+// it and the space.
+std::string fieldAt(const std::string& line, std::size_t& at) {
+  const std::size_t end = std::min(line.find(' ', at), line.size());
+  std::string field = line.substr(at, end - at);
+  at = end + 1;
+  return field;
+}
 
 // Takes a line of /proc/self/mountinfo, a hierarchy's version and a controller; returns whether
 // the line mounts that hierarchy (for version 1, the one with the controller), putting its mount
 // point and root in `mount`.
-bool mountsHierarchy(const char* line, Version version, const char* controller, Mount& mount) {
+bool mountsHierarchy(const std::string& line, Version version, const char* controller,
+                     Mount& mount) {
   // "id parent major:minor root point options [optional...] - type source superoptions"
-  const char* separator = std::strstr(line, " - ");
-  char root[textBytes];
-  char point[textBytes];
-  char type[32];
-  char superOptions[textBytes];
-  if (separator == nullptr || std::sscanf(line, "%*s %*s %*s %1023s %1023s", root, point) != 2 ||
-      std::sscanf(separator, " - %31s %*s %1023s", type, superOptions) != 2) {
+  const std::size_t separator = line.find(" - ");
+  if (separator == std::string::npos) {
     return false;
   }
-  if (version == Version::Two ? std::strcmp(type, "cgroup2") != 0
-                              : std::strcmp(type, "cgroup") != 0 ||
-                                    !listHas(superOptions, std::strlen(superOptions), controller)) {
+  std::size_t at = 0;
+  for (int skipped = 0; skipped < 3; ++skipped) {
+    fieldAt(line, at);
+  }
+  std::string root = fieldAt(line, at);
+  std::string point = fieldAt(line, at);
+  at = separator + 3;
+  const std::string type = fieldAt(line, at);
+  fieldAt(line, at);
+  const std::string superOptions = fieldAt(line, at);
+  if (root.empty() || point.empty()) {
     return false;
   }
-  std::memcpy(mount.root, root, sizeof root);
-  std::memcpy(mount.point, point, sizeof point);
+  if (version == Version::Two
+          ? type != "cgroup2"
+          : type != "cgroup" || !listHas(superOptions.c_str(), superOptions.size(), controller)) {
+    return false;
+  }
+  mount.root = std::move(root);
+  mount.point = std::move(point);
   return true;
 }
 
@@ -144,33 +152,27 @@ bool mountsHierarchy(const char* line, Version version, const char* controller, 
 // this process's group path in it and a function of a group's folder; calls it on the folders of
 // the group and of every group above it up to what the mount shows, which in a container is the
 // container's group (the hierarchy's own root has no limit of its own), until it returns false.
-// Calls it on none when the hierarchy is not mounted, the group lies outside what the mount shows,
-// or its folder is too long to name.
+// Calls it on none when the hierarchy is not mounted or the group lies outside what the mount
+// shows.
 template <typename visitor>
 void forGroupsUp(const char* root, Version version, const char* controller, const char* path,
                  visitor visit) {
-  char mountInfo[textBytes + 32];
-  std::snprintf(mountInfo, sizeof mountInfo, "%s/proc/self/mountinfo", root);
   Mount mount;
   bool found = false;
-  forEachLine(mountInfo, [&](const char* line) {
+  forEachLine((std::string(root) + "/proc/self/mountinfo").c_str(), [&](const char* line) {
     found = mountsHierarchy(line, version, controller, mount);
     return !found;
   });
-  const std::size_t rootLength = std::strcmp(mount.root, "/") == 0 ? 0 : std::strlen(mount.root);
-  if (!found || std::strncmp(path, mount.root, rootLength) != 0) {
+  const std::size_t rootLength = mount.root == "/" ? 0 : mount.root.size();
+  if (!found || std::strncmp(path, mount.root.c_str(), rootLength) != 0) {
     return;
   }
-  char folder[folderBytes];
-  const int top = std::snprintf(folder, sizeof folder, "%s%s", root, mount.point);
-  if (top < 0 || static_cast<std::size_t>(top) >= sizeof folder) {
-    return;
-  }
-  std::snprintf(folder + top, sizeof folder - static_cast<std::size_t>(top), "%s",
-                path + rootLength);
-  for (auto end = static_cast<int>(std::strlen(folder));;) {
-    folder[end] = '\0';
-    if (!visit(static_cast<const char*>(folder)) || end <= top) {
+  std::string folder = std::string(root) + mount.point;
+  const std::size_t top = folder.size();
+  folder += path + rootLength;
+  for (std::size_t end = folder.size();;) {
+    folder.resize(end);
+    if (!visit(static_cast<const char*>(folder.c_str())) || end <= top) {
       return;
     }
     while (end > top && folder[end - 1] != '/') {
@@ -188,9 +190,7 @@ void forGroupsUp(const char* root, Version version, const char* controller, cons
 // group and of every group above it (see forGroupsUp) until it returns false.
 template <typename visitor>
 void forGroupsOf(const char* root, const char* controller, visitor visit) {
-  char groups[textBytes + 32];
-  std::snprintf(groups, sizeof groups, "%s/proc/self/cgroup", root);
-  forEachLine(groups, [&](const char* line) {
+  forEachLine((std::string(root) + "/proc/self/cgroup").c_str(), [&](const char* line) {
     // "0::/path" for v2; "N:memory:/path" (or a list of controllers) for v1.
     const char* first = std::strchr(line, ':');
     const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
@@ -224,10 +224,8 @@ std::uint64_t controlGroupFileMemory(const char* root) {
     // Shared memory, which is what files kept in memory are: the group's own and its
     // children's.
     const GroupFile stat = groupFile(folder, "memory.stat");
-    if (stat.named) {
-      least = std::min(least,
-                       sumOfKeys(stat.path, {version == Version::One ? "total_shmem" : "shmem"}));
-    }
+    least = std::min(
+        least, sumOfKeys(stat.path.c_str(), {version == Version::One ? "total_shmem" : "shmem"}));
     return false;  // Not the groups above, whose files may be others'.
   });
   return least;

@@ -19,25 +19,28 @@ struct MemoryRoom {
   std::uint64_t resident;
 };
 
-// Returns the room this process has now. Uses no heap, so it works when memory is short;
-// cannot fail.
+// Returns the room this process has now. Reads the system's files a line at a time, into a few
+// small blocks of the heap, so that a line of any length is read whole on a small stack; throws
+// std::bad_alloc when not even those can be had.
 MemoryRoom availableMemory();
 
 // Takes a folder that stands for "/" ("" for the system's own); returns the least room that the
 // limits of the memory control groups this process is in, and of every group above them,
 // leave, reading /proc and the control group file systems under that folder. Returns
-// UINT64_MAX when there is no limit to be read.
+// UINT64_MAX when there is no limit to be read. Throws std::bad_alloc as availableMemory does.
 std::uint64_t controlGroupRoom(const char* root);
 
 // Takes a folder that stands for "/" ("" for the system's own); returns the bytes of files kept
 // in memory that are charged to the memory control groups this process is in (the least where
 // it is in several), or UINT64_MAX when it is in none. Emptying such files gives back to the
 // groups no more than that: the pages of files another group's process wrote stay charged there.
+// Throws std::bad_alloc as availableMemory does.
 std::uint64_t controlGroupFileMemory(const char* root);
 
 // Takes a folder that stands for "/" ("" for the system's own); returns the fewest processors
 // that the CPU quotas of the control groups this process is in, and of every group above them,
-// grant, rounded up, or 0 when none has a quota that can be read.
+// grant, rounded up, or 0 when none has a quota that can be read. Throws std::bad_alloc as
+// availableMemory does.
 unsigned controlGroupProcessors(const char* root);
 
 // What a file takes of memory, for a folder on a file system kept in memory (tmpfs).
@@ -68,7 +71,8 @@ void returnFreedMemory();
 // Processors and threads.
 
 // Returns how many processors this process may run on at once: those its affinity allows, and
-// no more than a control group's CPU quota grants; at least 1. Cannot fail.
+// no more than a control group's CPU quota grants; at least 1. Throws std::bad_alloc as
+// availableMemory does.
 unsigned usableProcessors();
 
 // Returns the address space a thread's stack takes, which counts against ulimit -v like any

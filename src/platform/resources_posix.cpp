@@ -159,6 +159,10 @@ void keepFreedMemory() {
   // faulting in new ones.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  // One heap for every thread: a thread's own arena maps 64 MiB of address space that stays
+  // mapped after the thread, and under ulimit -v would refuse the next pass what the first had.
+  // The spelling threads allocate nothing, so they contend for no lock.
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// POSIX only: reading the small files of /proc and /sys that tell the room a process has. Each
-// is read into buffers on the stack: the answer is wanted most when memory is short, and a
-// failed read must not pass for room.
+// POSIX only: reading the small files of /proc and /sys that tell the room a process has. Lines
+// of any length are read whole, into a string on the heap, so that the readers need little of
+// the stack (a run under `ulimit -s 32` has little); a shortage of memory for one throws
+// std::bad_alloc, and a failed read never passes for room.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,11 +15,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
-
-// Longest path and line read; longer ones are skipped as unreadable.
-constexpr std::size_t textBytes = 1024;
 
 // Takes a path and a function of one line (null-terminated, without its line end); calls it on
 // each line until it returns false. Returns false when the file cannot be opened.
@@ -28,30 +27,26 @@ bool forEachLine(const char* path, visitor visit) {
   if (fd == -1) {
     return false;
   }
-  char block[4096];
-  char line[textBytes];
-  std::size_t length = 0;
-  bool tooLong = false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  char block[512];
+  std::string line;
   bool going = true;
   for (ssize_t got = 0; going && (got = read(fd, block, sizeof block)) > 0;) {
     for (ssize_t i = 0; i < got && going; ++i) {
       if (block[i] == '\n') {
-        line[length] = '\0';
-        going = tooLong || visit(static_cast<const char*>(line));
-        length = 0;
-        tooLong = false;
-      } else if (length + 1 < sizeof line) {
-        line[length++] = block[i];
+        going = visit(line.c_str());
+        line.clear();
       } else {
-        tooLong = true;
+        line += block[i];
       }
     }
   }
-  if (going && length > 0 && !tooLong) {
-    line[length] = '\0';
-    visit(static_cast<const char*>(line));
+  if (going && !line.empty()) {
+    visit(line.c_str());
   }
-  close(fd);
   return true;
 }
 
