@@ -129,8 +129,9 @@ void renderCarved(benchmark::State& state) {
   OutputOptions options;
   timeText(state, [&](const std::string& dir) {
     options.folder = dir;
-    renderMazeMadeMeanwhile(source, options, consoleEncoding(), false,
-                            static_cast<unsigned>(state.range(1)), &rooms.way, [] {});
+    const PassWriting writing{false, true, static_cast<unsigned>(state.range(1))};
+    renderMazeMadeMeanwhile(
+        source, options, consoleEncoding(), writing, &rooms.way, [] {}, nullptr);
   });
 }
 

@@ -284,7 +284,7 @@ TEST(StoppedPass, LeavesEachFileOldWholeEmptyOrABeginningOfTheNew) {
     limited.fileSizeLimit = limit;
     const MazeRun run = runMaze("", dir.path(), limited);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Can not Write \n");
+    EXPECT_EQ(run.err, "maze: cannot write 'Maze.txt': File too large\n");
     expectLeftWhole("a file size limit of " + std::to_string(limit));
   }
 }

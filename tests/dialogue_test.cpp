@@ -137,9 +137,13 @@ TEST(UnopenableFiles, EitherFileThatCannotBeOpenedLeavesBothAsTheyWereAndShowsNo
 }
 
 TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
+  if (programUnderTest().size() > 1) {
+    // Wine shows a link to a device of the build machine as a plain file, to be replaced.
+    GTEST_SKIP() << "a link to /dev/full of the build machine is no Windows file";
+  }
   struct Case {
     const char* full;    // The file that cannot take a byte.
-    const char* intact;  // The other one, written as usual.
+    const char* intact;  // The other one, which keeps what it held.
     int side;            // 7 fails only when the file is closed, 301 already while writing.
     const char* input;
     const char* echo;
@@ -154,6 +158,7 @@ TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
     SCOPED_TRACE(std::string(c.full) + " full at " + std::to_string(c.side));
     TempDir dir;
     ASSERT_EQ(symlink("/dev/full", c.full), 0);
+    writeFile(c.intact, "an earlier maze\n");
     const MazeRun run = runMaze(c.input, dir.path());
     EXPECT_EQ(run.status, 0);
     const Expect cannotWrite = text("Can not Write \n");
@@ -161,8 +166,8 @@ TEST(UnwritableFiles, AFailedWriteIsReportedAfterTheMazeAndTheDialogueGoesOn) {
         expectDialogue(run.err, {askSize, text(c.echo), maze(c.side, c.side), cannotWrite, repeat,
                                  maze(c.side, c.side), cannotWrite, repeat, startOver});
     ASSERT_EQ(mazes.size(), 2U);
-    const std::string written = consoleViewOf(readFile(c.intact));
-    EXPECT_EQ(written.size(), mazes.back().size()) << "the other file is whole";
+    // The pass's files go in place together or not at all.
+    EXPECT_EQ(readFile(c.intact), "an earlier maze\n");
   }
 }
 
@@ -218,12 +223,12 @@ TEST(UnwritableFiles, AFileWhoseCloseFailsIsAFailedWrite) {
   EXPECT_EQ(run.status, 0);
   expectDialogue(run.err,
                  {askSize, text("7,7\n"), maze(7, 7), text("Can not Write \n"), repeat, startOver});
-  // Everything was written; only the close said otherwise.
-  EXPECT_TRUE(filesHoldOneMaze(7, 7));
+  // Everything was written; only the close said otherwise, and the new files are not trusted.
+  EXPECT_EQ(readFile("Maze.txt"), "<missing>");
   closing.arguments = {"-q", "7", "7"};
   const MazeRun given = runMaze("", dir.path(), closing);
   EXPECT_EQ(given.status, 1);
-  EXPECT_EQ(given.err, "Can not Write \n");
+  EXPECT_EQ(given.err, "maze: cannot write 'Maze.txt': Input/output error\n");
 }
 
 TEST(UnwritableFiles, AFileThatCannotBeEmptiedIsNotOpenedAndKeepsWhatItHeld) {
@@ -231,9 +236,11 @@ TEST(UnwritableFiles, AFileThatCannotBeEmptiedIsNotOpenedAndKeepsWhatItHeld) {
     GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
   }
   TempDir dir;
-  // Longer than the new maze, whose bytes over it would leave the old ones' tail.
+  // Longer than the new maze, whose bytes over it would leave the old ones' tail; with another
+  // name, so that it is written in place rather than replaced.
   const std::string earlier(4096, 'o');
   writeFile("Maze.txt", earlier);
+  ASSERT_EQ(link("Maze.txt", "another name"), 0);
   Surroundings failing;
   failing.environment = {{"LD_PRELOAD", FAILING_TRUNCATE_LIBRARY}};
   const MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), failing);
@@ -267,7 +274,7 @@ TEST(HardPlaces, AFileSizeLimitIsAFailedWriteAndTheDialogueGoesOn) {
   EXPECT_EQ(run.status, 0);
   expectDialogue(run.err, {askSize, text("1001,1001\n"), maze(1001, 1001), text("Can not Write \n"),
                            repeat, startOver});
-  EXPECT_EQ(readFile("Maze.txt").size(), limited.fileSizeLimit);
+  EXPECT_EQ(readFile("Maze.txt"), "<missing>") << "no file cut short takes the place of none";
 }
 
 TEST(HardPlaces, AFifoInAFilesPlaceIsWrittenWhenReadAndCannotBeOpenedWhenNot) {

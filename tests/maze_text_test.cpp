@@ -410,13 +410,15 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
         TextSource source;
         source.rooms = &rooms;
         const PassTexts carved = textsLeft(captureConsole([&] {
-          EXPECT_EQ(renderMazeMadeMeanwhile(source, options, way.encoding, false, way.spellers,
-                                            &rooms.way,
-                                            [&] {
-                                              generateMaze(x, y, nullptr, &rooms);
-                                              markCarvedRoute(rooms);
-                                            }),
-                    RenderResult::Written);
+          EXPECT_EQ(
+              renderMazeMadeMeanwhile(
+                  source, options, way.encoding, PassWriting{false, true, way.spellers}, &rooms.way,
+                  [&] {
+                    generateMaze(x, y, nullptr, &rooms);
+                    markCarvedRoute(rooms);
+                  },
+                  nullptr),
+              RenderResult::Written);
         }));
         ASSERT_TRUE(carved == reference) << "pass " << pass << ", carved from " << x << "," << y;
         ASSERT_EQ(rand15State, after);

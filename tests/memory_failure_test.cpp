@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dialogue/dialogue.h"
 #include "expected_texts.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 namespace {
@@ -115,9 +117,18 @@ TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestion
       EXPECT_TRUE(status == 0 || status == 1) << status;
       continue;
     }
+    if (console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
+      // A thread that cannot be started for want of memory leaves its bands to those that run:
+      // the pass comes out whole all the same.
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(console.find(withPlatformLineEnds(repeatQuestion)), std::string::npos);
+      EXPECT_EQ(readFile("Maze.txt").size(), 101U * (202 + std::strlen(textLineEnd)));
+      EXPECT_EQ(readFile("Ans.txt").size(), 101U * (202 + std::strlen(textLineEnd)));
+      continue;
+    }
     // Whether the grids or anything later could not be had: the message and the size questions
-    // again, which read the two answers as a size. No allocation fails unsaid: the memory check
-    // reads without the heap, and nothing else has a way around a shortage.
+    // again, which read the two answers as a size. No other allocation fails unsaid: the memory
+    // check reads without the heap, and nothing else has a way around a shortage.
     ++refusals;
     EXPECT_EQ(status, 1);
     EXPECT_EQ(console, withPlatformLineEnds(joined({askSize, "101,101\n", outOfMemory, askSize,

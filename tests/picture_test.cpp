@@ -304,7 +304,8 @@ TEST(Pictures, FollowTheTextFilesRulesWhenAFileCannotBeOpenedOrWritten) {
   for (const char* name : {"Maze.txt", "Ans.txt", "Maze.svg"}) {
     EXPECT_EQ(readFile(name), std::string("an earlier ") + name);
   }
-  // A picture that cannot be written: the maze, then the message, the texts whole.
+  // A picture that cannot be written: the maze, then the message, and the texts as they were,
+  // since the pass's files go in place together or not at all.
   ASSERT_EQ(rmdir("Ans.svg"), 0);
   std::filesystem::remove("Maze.svg");
   if (programUnderTest().size() == 1) {
@@ -313,8 +314,8 @@ TEST(Pictures, FollowTheTextFilesRulesWhenAFileCannotBeOpenedOrWritten) {
     expectDialogue(
         run.err, {text(widthPrompt + heightPrompt + "7,7\n"), maze(7, 7), text("Can not Write \n"),
                   text(repeatQuestion), text(startOverQuestion)});
-    EXPECT_EQ(glyphsOf(readFile("Ans.txt")).size(), 7U);
-    EXPECT_NE(readFile("Ans.svg").find("</svg>"), std::string::npos);
+    EXPECT_EQ(readFile("Ans.txt"), "an earlier Ans.txt");
+    EXPECT_EQ(readFile("Ans.svg"), "<missing>");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "dialogue/input.h"
 #include "dialogue/progress_line.h"
@@ -64,11 +65,12 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
   }
 }
 
-// Takes the output options, the plan of the pass and where the start rooms' seeds come from;
-// makes, solves and shows one maze of the size. Returns how its files came out, or nothing when
-// memory ran out on the way, before any file was touched.
+// Takes the output options, the plan of the pass, where the start rooms' seeds come from and
+// where to hand the thread that removes the old files (null to wait for it here); makes, solves
+// and shows one maze of the size. Returns how its files came out, or nothing when memory ran out
+// on the way, before any file was touched.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    StartRoomSeeds& seeds) {
+                                    StartRoomSeeds& seeds, std::thread* cleanup) {
   startProgressLine();
   try {
     const std::int32_t y = pickOddIndex(false, seeds);
@@ -79,14 +81,17 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
     reserveCarving(rooms, options.view ? quadBytes(mazeWidth, mazeHeight) : 0);
     TextSource source;
     source.rooms = &rooms;
-    return renderMazeMadeMeanwhile(source, options, consoleEncoding(), plan.writeBehind,
-                                   plan.spellers, &rooms.way, [&] {
-                                     generateMaze(x, y, nullptr, &rooms, options.progress);
-                                     // The route is read off the carving's records of how it
-                                     // entered each room: in the perfect maze carved, the one
-                                     // way that solveMaze's search would walk.
-                                     markCarvedRoute(rooms);
-                                   });
+    const PassWriting writing{plan.writeBehind, plan.replaceFiles, plan.spellers};
+    return renderMazeMadeMeanwhile(
+        source, options, consoleEncoding(), writing, &rooms.way,
+        [&] {
+          generateMaze(x, y, nullptr, &rooms, options.progress);
+          // The route is read off the carving's records of how it
+          // entered each room: in the perfect maze carved, the one
+          // way that solveMaze's search would walk.
+          markCarvedRoute(rooms);
+        },
+        cleanup);
   } catch (const std::bad_alloc&) {
     reportProgress(options.progress, Stage::Done);
     return std::nullopt;
@@ -103,12 +108,22 @@ enum class PassesEnd { Declined, OutOfMemory };
 // they ended.
 PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan,
                     StartRoomSeeds& seeds) {
+  // Removes a pass's old files while its question waits, and is done before anything follows.
+  std::thread cleanup;
+  const auto waitForCleanup = [&cleanup] {
+    if (cleanup.joinable()) {
+      cleanup.join();
+    }
+  };
   for (;;) {
-    if (!runPass(options, plan, seeds)) {
+    if (!runPass(options, plan, seeds, &cleanup)) {
+      waitForCleanup();
       return PassesEnd::OutOfMemory;
     }
     writeDialogueText(DialogueText::RepeatQuestion);
-    if (!answeredYes(input)) {
+    const bool again = answeredYes(input);
+    waitForCleanup();
+    if (!again) {
       return PassesEnd::Declined;
     }
     clearConsole();
@@ -198,7 +213,8 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
   }
   mazeWidth = width;
   mazeHeight = height;
-  const OutputOptions passOptions = startPasses(options);
+  OutputOptions passOptions = startPasses(options);
+  passOptions.namedFaults = true;
   PassPlan plan{};
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   const PassRoom room = roomForPass(width, height, memoryCap, passOptions, plan);
@@ -210,7 +226,7 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
     return cannotMake("the files of a maze of ", size,
                       " cells need more disk space than is free\n");
   }
-  const std::optional<RenderResult> result = runPass(passOptions, plan, seeds);
+  const std::optional<RenderResult> result = runPass(passOptions, plan, seeds, nullptr);
   if (!result) {
     return cannotMake("a maze of ", size, " cells ran out of memory\n");
   }

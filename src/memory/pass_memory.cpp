@@ -101,10 +101,9 @@ std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes) {
 PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& options,
                   unsigned spellers, const MemoryRoom& room, std::uint64_t filesBytes,
                   std::uint64_t diskBytes, std::uint64_t behindBytes) {
-  // Each speller beside this thread maps a stack. The thread that empties the files during the
-  // carving is not planned: where it cannot be had, this one empties them.
+  // Each speller beside this thread maps a stack.
   const std::uint64_t stack = threadStackBytes();
-  PassPlan plan{false, false, 1};
+  PassPlan plan{false, false, 1, true};
   for (unsigned count = std::max(1U, spellers); count >= 1 && !plan.fits; --count) {
     const std::uint64_t memory = passMemoryBytes(width, height, options, count);
     const std::uint64_t mapped = saturatingPlus(memory, saturatingTimes(stack, count - 1));
@@ -113,7 +112,7 @@ PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& 
     const std::uint64_t need = behind ? saturatingPlus(resident, behindBytes) : resident;
     plan = {addressable(width, height, options, memory) && mapped <= room.mapped &&
                 need <= room.resident,
-            behind, count};
+            behind, count, true};
   }
   return plan;
 }

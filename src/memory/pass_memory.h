@@ -30,6 +30,9 @@ struct PassPlan {
   // pass cannot hold it in the page cache.
   bool writeBehind;
   unsigned spellers;  // The threads to spell its text on, at least 1.
+  // The new files are written beside the old ones, which the disk has room to keep meanwhile;
+  // else they are written in place once the maze is made.
+  bool replaceFiles;
 };
 
 // Takes a size, the options, the most threads the text may be spelled on, the room the process

@@ -15,12 +15,17 @@
 
 namespace {
 
+// What the disk check leaves free on a file system, at the least: its blocks, or its bytes.
+constexpr std::uint64_t diskReserveBlocks = 16;
+constexpr std::uint64_t diskReserveBytes = std::uint64_t{64} << 10U;
+
 // The files a pass writes, in the order of passFileNames: how many, their paths, and the most
 // bytes it writes into each.
 struct PassFileSizes {
   std::size_t count = 0;
   std::string paths[4];
   std::array<std::uint64_t, 4> bytes{};
+  FileSpot spots[4];
 };
 
 // Takes a size and the output options; returns the files a pass at that size writes. Throws
@@ -30,6 +35,7 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
   files.count = passFileCount(options);
   for (std::size_t i = 0; i < files.count; ++i) {
     files.paths[i] = pathIn(options.folder, passFileNames[i]);
+    files.spots[i] = fileSpot(files.paths[i]);
   }
   const std::uint64_t text =
       options.utf8Files ? viewBytes(width, height) : textFileBytes(width, height);
@@ -38,12 +44,13 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
   return files;
 }
 
-// Takes a size, the memory cap, the output options and the pass's files; returns the memory
-// check's plan for a pass at that size, in what this process can have now: its files included
-// where they are kept in memory, and written behind where what it writes to a disk cannot wait
-// in the page cache beside it.
+// Takes a size, the memory cap, the output options, the pass's files and whether they are
+// written beside the old ones; returns the memory check's plan for a pass at that size, in what
+// this process can have now: its files included where they are kept in memory (the old ones
+// too, while the new are written beside them), and written behind where what it writes to a
+// disk cannot wait in the page cache beside it.
 PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
-                      const OutputOptions& options, const PassFileSizes& files) {
+                      const OutputOptions& options, const PassFileSizes& files, bool replacing) {
   MemoryRoom room = availableMemory();
   room.mapped = std::min(room.mapped, memoryCap);
   room.resident = std::min(room.resident, memoryCap);
@@ -57,7 +64,9 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
     if (file.inMemory) {
       const std::uint64_t taken = fileMemoryBytes({true, 0}, files.bytes[i]);
       memoryBytes = saturatingPlus(memoryBytes, taken);
-      givenBack += taken - fileMemoryBytes(file, files.bytes[i]);
+      if (!replacing) {
+        givenBack += taken - fileMemoryBytes(file, files.bytes[i]);
+      }
     } else {
       diskBytes = saturatingPlus(diskBytes, files.bytes[i]);
       behindBytes += writeBehindCacheBytes;
@@ -74,23 +83,79 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
   }
   const unsigned spellers =
       spellersFor(width, height, options, std::min(maxSpellers, usableProcessors()));
-  return planPass(width, height, options, spellers, room, memoryBytes, diskBytes, behindBytes);
+  PassPlan plan =
+      planPass(width, height, options, spellers, room, memoryBytes, diskBytes, behindBytes);
+  plan.replaceFiles = replacing;
+  return plan;
 }
 
-// Takes the folder and the pass's files; returns whether they fit in what the folder's file
-// system has free, counting what the files they overwrite give back. Filling a disk would harm
-// every other program on the machine.
-bool filesFitOnDisk(const std::string& folder, const PassFileSizes& files) {
-  const DiskRoom room = diskRoom(folder);
+// Takes a file's bytes and the block of its file system; returns the most room the file takes
+// there: its blocks, the last one whole, and the blocks that map them, as a tree of indirect
+// blocks of four-byte numbers does, which extents only improve on.
+std::uint64_t diskBytesOf(std::uint64_t bytes, std::uint64_t block) {
+  const std::uint64_t data = saturatingPlus(bytes, block - 1) / block;
+  const std::uint64_t numbers = std::max<std::uint64_t>(2, block / 4);
+  std::uint64_t blocks = data;
+  for (std::uint64_t level = data; level > 1;) {
+    level = (level + numbers - 1) / numbers;
+    blocks = saturatingPlus(blocks, level);
+  }
+  return saturatingTimes(blocks, block);
+}
+
+// What a file system is asked for by a pass: the room it needs there, and what the old files
+// there give back once they are emptied.
+struct DiskNeed {
+  FileSpot spot;
   std::uint64_t need = 0;
   std::uint64_t givenBack = 0;
-  for (std::size_t i = 0; i < files.count; ++i) {
-    const std::uint64_t blocks =
-        saturatingPlus(files.bytes[i], room.blockBytes - 1) / room.blockBytes;
-    need = saturatingPlus(need, saturatingTimes(blocks, room.blockBytes));
-    givenBack += fileDiskBytes(files.paths[i].c_str());
+};
+
+// Takes the needs found so far, their count, a spot and what is needed and given back there;
+// adds them to the need of its file system.
+void addNeed(std::array<DiskNeed, 5>& needs, std::size_t& count, const FileSpot& spot,
+             std::uint64_t bytes, std::uint64_t givenBack) {
+  std::size_t at = 0;
+  while (at < count && needs[at].spot.device != spot.device) {
+    ++at;
   }
-  return need <= saturatingPlus(room.freeBytes, givenBack);
+  if (at == count) {
+    needs[count++].spot = spot;
+  }
+  needs[at].need = saturatingPlus(needs[at].need, diskBytesOf(bytes, spot.room.blockBytes));
+  needs[at].givenBack = saturatingPlus(needs[at].givenBack, givenBack);
+}
+
+// Where the files of a pass fit on their disks: beside the old ones, or only in their place.
+struct DiskFit {
+  bool beside;
+  bool inPlace;
+};
+
+// Takes the size, the options and the pass's files; returns whether they fit in what their file
+// systems have free, with the view too where the error stream is a regular file, and a reserve
+// left on each, so that no disk is filled to its last byte: filling one would harm every other
+// program on the machine.
+DiskFit filesFitOnDisk(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                       const PassFileSizes& files) {
+  std::array<DiskNeed, 5> needs{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < files.count; ++i) {
+    addNeed(needs, count, files.spots[i], files.bytes[i], files.spots[i].oldBytes);
+  }
+  FileSpot view;
+  if (options.view && streamSpot(stderr, view)) {
+    addNeed(needs, count, view, viewBytes(width, height), 0);
+  }
+  DiskFit fit{true, true};
+  for (std::size_t i = 0; i < count; ++i) {
+    const DiskRoom& room = needs[i].spot.room;
+    const std::uint64_t need = saturatingPlus(
+        needs[i].need, std::max(diskReserveBlocks * room.blockBytes, diskReserveBytes));
+    fit.beside = fit.beside && need <= room.freeBytes;
+    fit.inPlace = fit.inPlace && need <= saturatingPlus(room.freeBytes, needs[i].givenBack);
+  }
+  return fit;
 }
 
 }  // namespace
@@ -100,11 +165,16 @@ PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memo
   try {
     // The files' paths take memory too, which may be what is short.
     const PassFileSizes files = passFileSizes(width, height, options);
-    plan = planThisPass(width, height, memoryCap, options, files);
+    const DiskFit disk = filesFitOnDisk(width, height, options, files);
+    plan = planThisPass(width, height, memoryCap, options, files, disk.beside);
+    if (!plan.fits && disk.beside) {
+      // Files kept in memory may fit in place of the old ones where they do not beside them.
+      plan = planThisPass(width, height, memoryCap, options, files, false);
+    }
     if (!plan.fits) {
       return PassRoom::MemoryShort;
     }
-    return filesFitOnDisk(options.folder, files) ? PassRoom::Enough : PassRoom::DiskShort;
+    return disk.inPlace ? PassRoom::Enough : PassRoom::DiskShort;
   } catch (const std::bad_alloc&) {
     return PassRoom::MemoryShort;
   }

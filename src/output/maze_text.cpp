@@ -508,7 +508,8 @@ struct Turns {
 
 // Takes where the text is read from, the buffers with the files open, a speller and the turns;
 // takes bands until none is left, spelling each and writing it out once the band before it is
-// written. Writes on after a failed write, so that the other file comes out whole. Needs no
+// written. A file whose write failed takes nothing more, so that it holds no hole; the others
+// are written on. Needs no
 // memory and cannot fail.
 void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller, Turns& turns) {
   const auto width = static_cast<std::size_t>(mazeWidth);
@@ -601,14 +602,15 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
 }
 
 // Takes the buffers with the quads the files' bands kept; writes the view, stopping at a failed
-// write, since nothing more of it can be shown.
-void writeView(TextBuffers& buffers) {
+// write, since nothing more of it can be shown. Returns whether all of it was written.
+bool writeView(TextBuffers& buffers) {
   ViewSweep view{&buffers.view, 0, {}};
   const std::size_t end = static_cast<std::size_t>(mazeHeight) * buffers.quadsPerLine;
   for (std::size_t at = 0; at < end && view.written.allWritten(); at += buffers.quadsPerLine) {
     spellViewLine(buffers.quads + at, buffers, view);
   }
   writeOut(view);
+  return view.written.allWritten();
 }
 
 }  // namespace
@@ -622,7 +624,8 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
   TextSource source;
   source.mazeGrid = mazeGrid;
   source.answerGrid = answerGrid;
-  return renderMazeMadeMeanwhile(source, options, encoding, writeBehind, 1, nullptr, [] {});
+  return renderMazeMadeMeanwhile(
+      source, options, encoding, PassWriting{writeBehind, true, 1}, nullptr, [] {}, nullptr);
 }
 
 std::size_t bandLines(std::int32_t width, std::int32_t height) {
@@ -661,31 +664,44 @@ std::uint64_t quadBytes(std::int32_t width, std::int32_t height) {
 }
 
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, bool writeBehind, unsigned spellers,
+                                     ConsoleEncoding encoding, const PassWriting& writing,
                                      std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make) {
+                                     const std::function<void()>& make, std::thread* cleanup) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
-  TextBuffers buffers = makeTextBuffers(options, encoding, spellers, quadsGiven);
+  TextBuffers buffers = makeTextBuffers(options, encoding, writing.spellers, quadsGiven);
   PassFiles files;
   files.outputs[0] = &buffers.files[0];
   files.outputs[1] = &buffers.files[1];
   files.outputs[2] = &buffers.pictures[0];
   files.outputs[3] = &buffers.pictures[1];
   files.count = passFileCount(options);
-  const bool opened = emptyPassFilesMeanwhile(files, openPassFiles(options, files), make);
+  FileFault fault;
+  bool opened = openPassFiles(options, writing.replace, files, fault);
+  // Made whether or not the files could be opened, so that the mazes after it are the same.
+  try {
+    make();
+  } catch (...) {
+    if (opened) {
+      finishPassFiles(files, false, fault);
+      removeOldPassFiles(files);
+    }
+    throw;
+  }
+  // Only now does a file written in place lose its old text: a stop while the maze was made
+  // keeps it.
+  opened = opened && readyPassFiles(files, fault);
   if (quadsGiven) {
     // Within its capacity: no allocation.
     spare->resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
     buffers.quads = spare->data();
   }
   if (!opened) {
-    closePassFiles(files);
     reportProgress(options.progress, Stage::Done);
-    writeConsole("Can not Open \n");
+    reportFileFault(fault, options);
     return RenderResult::NotOpened;
   }
-  if (writeBehind) {
+  if (writing.writeBehind) {
     for (std::size_t i = 0; i < files.count; ++i) {
       files.outputs[i]->behind = startWriteBehind(files.outputs[i]->file);
     }
@@ -693,20 +709,32 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
       buffers.view.behind = startWriteBehind(stderr);
     }
   }
-  // The files are the output and the view only shows them: all are written whole and closed
-  // first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow terminal)
-  // costs them nothing.
-  WriteOutcome written;
-  written.note(writeFiles(source, buffers));
-  written.note(closePassFiles(files));
+  // The files are the output and the view only shows them: all are written whole and put in
+  // place first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow
+  // terminal) costs them nothing.
+  const bool written = finishPassFiles(files, writeFiles(source, buffers), fault);
   reportProgress(options.progress, Stage::Done);
-  if (options.view) {
-    writeView(buffers);
+  // The old files go while the view is written, and the question after it waits: freeing the
+  // blocks of a large file can take a second.
+  std::thread remover;
+  try {
+    remover = std::thread([kept = files]() mutable { removeOldPassFiles(kept); });
+  } catch (const std::exception&) {  // No thread to be had: this one removes them.
+    removeOldPassFiles(files);
   }
-  if (!written.allWritten()) {
+  bool shown = true;
+  if (options.view) {
+    shown = writeView(buffers);
+  }
+  if (cleanup != nullptr) {
+    *cleanup = std::move(remover);
+  } else if (remover.joinable()) {
+    remover.join();
+  }
+  if (!written) {
     // A file cut short must not pass for a whole maze.
-    writeConsole("Can not Write \n");
+    reportFileFault(fault, options);
     return RenderResult::NotWritten;
   }
-  return RenderResult::Written;
+  return shown ? RenderResult::Written : RenderResult::NotShown;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "maze/generator.h"
@@ -54,13 +55,22 @@ std::uint64_t quadBytes(std::int32_t width, std::int32_t height);
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
 // the latter to the console in its own encoding. Both files keep what they held until both are
-// open; when either cannot be opened it writes "Can not Open \n" instead and shows no maze,
-// and when a write or close fails it adds "Can not Write \n". Throws std::bad_alloc, before
+// written whole; when either cannot be opened it writes "Can not Open \n" instead and shows no
+// maze, and when a write or close fails it adds "Can not Write \n". Throws std::bad_alloc, before
 // either file is touched, when there is no memory for its buffers.
 void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
 
-// How a pass's files came out.
-enum class RenderResult { Written, NotOpened, NotWritten };
+// How a pass's files came out: with NotShown, whole, but the view could not be written whole.
+enum class RenderResult { Written, NotOpened, NotWritten, NotShown };
+
+// How a pass writes its files, as the memory check planned it.
+struct PassWriting {
+  bool writeBehind = false;  // What goes to files is written behind (see platform/files.h).
+  // New files beside the old ones, put in their place when whole; else all written in place
+  // once the maze is made, where the disk has no room for both.
+  bool replace = true;
+  unsigned spellers = 1;  // The most threads to spell the text on.
+};
 
 // The same, with what to write and show as the options ask, the console's encoding given
 // rather than asked of the system, and whether what goes to files is to be written behind (see
@@ -70,14 +80,17 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
                         ConsoleEncoding encoding, bool writeBehind = false);
 
 // The same, with the maze made meanwhile: takes where the text is to be read from once it is
-// made, the options, the encoding, whether to write behind, the most threads to spell it on,
-// bytes whose capacity may keep the view's quads once the maze is made (or null), and what
-// makes the maze. Makes the buffers, opens the files and, while they are emptied, has the maze
-// made; then spells it in bands on as many threads as it asks for and can start (this one at
-// least), each band written to the files in its turn, so that a file cut short is always the
-// beginning of its maze. A shortage of memory before the maze is made touches no file; `make`
-// must need none.
+// made, the options, the encoding, how to write the files, bytes whose capacity may keep the
+// view's quads once the maze is made (or null), and what makes the maze. Makes the buffers,
+// opens the files (the old ones stay as they are) and has the maze made; then spells it in bands
+// on as many threads as it asks for and can start (this one at least), each band written to the
+// files in its turn, and puts the files in place once all are whole. A stop or a failure before
+// then keeps the old files, but for those that can only be written in place: each of those is
+// then a beginning of its new text. A shortage of memory before the maze is made touches no
+// file; `make` must need none. The failures are written to the error stream as the options say.
+// The old files are removed on a thread of their own, which is handed to `cleanup` for the
+// caller to join before the next pass, or, with `cleanup` null, joined before this returns.
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, bool writeBehind, unsigned spellers,
+                                     ConsoleEncoding encoding, const PassWriting& writing,
                                      std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make);
+                                     const std::function<void()>& make, std::thread* cleanup);

@@ -1,5 +1,7 @@
 #include "output/output_buffer.h"
 
+#include <cerrno>
+
 #include "platform/console.h"
 
 bool writeOut(Output& output) {
@@ -7,15 +9,21 @@ bool writeOut(Output& output) {
 }
 
 bool writeOutTo(Output& buffer, Output& sink) {
+  if (sink.failed) {
+    buffer.used = 0;
+    return false;
+  }
+  errno = 0;
   const bool written = sink.file != nullptr ? std::fwrite(buffer.bytes.data(), 1, buffer.used,
                                                           sink.file) == buffer.used
                                             : writeConsole(buffer.bytes.data(), buffer.used);
-  wroteBehind(sink.behind, buffer.used);
+  if (written) {
+    sink.written += buffer.used;
+    wroteBehind(sink.behind, buffer.used);
+  } else {
+    sink.failed = true;
+    sink.error = errno != 0 ? errno : EIO;
+  }
   buffer.used = 0;
   return written;
-}
-
-bool closeFile(std::FILE* file) {
-  const bool flushed = std::fflush(file) == 0;
-  return std::fclose(file) == 0 && flushed;
 }

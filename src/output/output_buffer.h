@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,12 +9,16 @@
 #include "platform/files.h"
 
 // One text being made: where it goes (null for the console), and its bytes waiting to be
-// written, in a buffer that is written out whole.
+// written, in a buffer that is written out whole. Once a write to it fails, nothing more is
+// written there, so that what it holds is always a beginning of its text, with no hole.
 struct Output {
   std::FILE* file = nullptr;
   WriteBehind behind;
   std::vector<char> bytes;
   std::size_t used = 0;
+  std::uint64_t written = 0;  // The bytes written whole before any write failed.
+  bool failed = false;
+  int error = 0;  // Why the failed write failed: an errno value.
 };
 
 // Whether every one of a run of writes went through. Each is made before it is noted, whatever
@@ -29,7 +34,8 @@ class WriteOutcome {
   bool written_ = true;
 };
 
-// Takes an output; writes out and empties its buffer. Returns whether all was written.
+// Takes an output; writes out and empties its buffer, unless a write to it failed before.
+// Returns whether all was written.
 bool writeOut(Output& output);
 
 // Takes an output whose buffer holds text for another and that other; writes out and empties the
@@ -45,7 +51,3 @@ inline bool put(Output& output, const char* text, std::size_t length) {
   output.used += length;
   return written;
 }
-
-// Takes a file opened for writing; flushes and closes it. Returns false when either failed:
-// both results count, since a close can report success although its last flush failed.
-bool closeFile(std::FILE* file);

@@ -15,4 +15,7 @@ struct OutputOptions {
   bool utf8Files = false;  // --utf-8: the text files in UTF-8, with the view's glyphs.
   Paper paper = Paper::A4;
   ProgressHook progress = nullptr;  // Told how far a long pass has got; null for no one.
+  // The one maze of a size given on the command line: a file that cannot be opened or written
+  // is named in one line, as GNU programs do, rather than in the dialogue's words.
+  bool namedFaults = false;
 };

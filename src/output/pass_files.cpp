@@ -1,10 +1,12 @@
 #include "output/pass_files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "output/maze_picture.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 const char mazeFileName[] = "Maze.txt";
@@ -16,58 +18,95 @@ std::size_t passFileCount(const OutputOptions& options) {
   return options.pictures ? 4 : 2;
 }
 
-bool openPassFiles(const OutputOptions& options, PassFiles& files) {
-  // Named before any is opened, so that a shortage of memory for the names touches no file.
+namespace {
+
+// Takes the files; lets go of all that were opened, keeping the old ones, and of the folder.
+void letGo(PassFiles& files) {
+  finishNewFiles(files.news, files.count, false);
+  for (std::size_t i = 0; i < files.count; ++i) {
+    files.outputs[i]->file = nullptr;
+  }
+  releaseFolder(files.hold);
+}
+
+}  // namespace
+
+bool openPassFiles(const OutputOptions& options, bool replace, PassFiles& files, FileFault& fault) {
+  // Named before anything is opened, so that a shortage of memory for the names touches nothing.
   std::string paths[4];
   for (std::size_t i = 0; i < files.count; ++i) {
     paths[i] = pathIn(options.folder, passFileNames[i]);
   }
-  bool opened = true;
-  for (std::size_t i = 0; i < files.count && opened; ++i) {
-    files.outputs[i]->file = openKeepingContents(paths[i].c_str());
-    opened = files.outputs[i]->file != nullptr;
+  if (!holdFolder(options.folder, files.hold)) {
+    fault = {FileFaultKind::Held, paths[0], EBUSY};
+    return false;
   }
-  return opened;
-}
-
-bool emptyPassFilesMeanwhile(const PassFiles& files, bool opened,
-                             const std::function<void()>& meanwhile) {
-  const auto emptyAll = [&] {
-    bool emptied = opened;
-    for (std::size_t i = 0; i < files.count && emptied; ++i) {
-      emptied = emptyFile(files.outputs[i]->file);
+  try {
+    removeStaleFiles(options.folder, passFileNames, passFileCount(options));
+    for (std::size_t i = 0; i < files.count; ++i) {
+      if (!openNewFile(paths[i], replace, files.news[i])) {
+        fault = {FileFaultKind::NotOpened, paths[i], files.news[i].error};
+        letGo(files);
+        return false;
+      }
+      files.outputs[i]->file = files.news[i].file;
     }
-    return emptied;
-  };
-  bool emptied = false;
-  std::thread emptier;
-  try {
-    emptier = std::thread([&] { emptied = emptyAll(); });
-  } catch (const std::system_error&) {
-    emptied = emptyAll();
-  }
-  try {
-    meanwhile();
   } catch (...) {
-    if (emptier.joinable()) {
-      emptier.join();
-    }
-    closePassFiles(files);
+    letGo(files);  // A shortage of memory: the old files stay as they are.
     throw;
   }
-  if (emptier.joinable()) {
-    emptier.join();
-  }
-  return emptied;
+  return true;
 }
 
-bool closePassFiles(const PassFiles& files) {
-  WriteOutcome closed;
+bool readyPassFiles(PassFiles& files, FileFault& fault) {
   for (std::size_t i = 0; i < files.count; ++i) {
-    if (files.outputs[i]->file != nullptr) {
-      closed.note(closeFile(files.outputs[i]->file));
-      files.outputs[i]->file = nullptr;
+    if (!readyNewFile(files.news[i])) {
+      fault = {FileFaultKind::NotOpened, files.news[i].path, files.news[i].error};
+      letGo(files);
+      return false;
     }
   }
-  return closed.allWritten();
+  return true;
+}
+
+bool finishPassFiles(PassFiles& files, bool written, FileFault& fault) {
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const Output& output = *files.outputs[i];
+    if (output.failed) {
+      cutNewFile(files.news[i], output.written);
+      if (fault.kind == FileFaultKind::None) {
+        fault = {FileFaultKind::NotWritten, files.news[i].path, output.error};
+      }
+    }
+    files.outputs[i]->file = nullptr;
+  }
+  const std::size_t failed = finishNewFiles(files.news, files.count, written);
+  if (failed < files.count && fault.kind == FileFaultKind::None) {
+    fault = {FileFaultKind::NotWritten, files.news[failed].path, files.news[failed].error};
+  }
+  return written && failed == files.count;
+}
+
+void removeOldPassFiles(PassFiles& files) {
+  removeOldFiles(files.news, files.count);
+  releaseFolder(files.hold);
+}
+
+void reportFileFault(const FileFault& fault, const OutputOptions& options) {
+  const bool opening = fault.kind != FileFaultKind::NotWritten;
+  if (!options.namedFaults) {
+    writeConsole(opening ? "Can not Open \n" : "Can not Write \n");
+    return;
+  }
+  if (fault.kind == FileFaultKind::Held) {
+    writeConsole("maze: '");
+    writeConsoleArgument(fault.path.c_str());
+    writeConsole("' is being written by another maze\n");
+    return;
+  }
+  writeConsole(opening ? "maze: cannot open '" : "maze: cannot write '");
+  writeConsoleArgument(fault.path.c_str());
+  writeConsole("': ");
+  writeConsole(std::strerror(fault.error));
+  writeConsole("\n");
 }

@@ -5,6 +5,7 @@
 
 #include "output/output_buffer.h"
 #include "output/output_options.h"
+#include "platform/files.h"
 
 // The files every pass writes, in the folder the options name: Maze.txt and Ans.txt, and with
 // --svg Maze.svg and Ans.svg.
@@ -15,27 +16,45 @@ extern const char* const passFileNames[4];
 // Takes the options; returns how many of passFileNames a pass writes.
 std::size_t passFileCount(const OutputOptions& options);
 
-// The files of one pass, handled as one unit: opened and locked all before any is emptied, so
-// that a failure keeps an earlier maze, and closed together.
-struct PassFiles {
-  Output* outputs[4] = {};  // In the order of passFileNames; their `file`s are set here.
-  std::size_t count = 0;
+// Why a pass's files did not come out, for its message.
+enum class FileFaultKind { None, Held, NotOpened, NotWritten };
+struct FileFault {
+  FileFaultKind kind = FileFaultKind::None;
+  std::string path;  // The file it befell.
+  int error = 0;     // Its errno value.
 };
 
-// Takes the options and the outputs to open them for (as many as passFileCount); opens their
-// files in turn, keeping what they hold, stopping at the first that cannot be opened. Returns
-// whether all were. Throws std::bad_alloc, before any file is opened, when there is no memory
-// for the names.
-bool openPassFiles(const OutputOptions& options, PassFiles& files);
+// The files of one pass, handled as one unit: its folder held against other passes, each file
+// opened new beside the old one (or, where it cannot be replaced, to be written over in place),
+// and put in place only when all are whole, so that a stop or a failure keeps the earlier maze.
+struct PassFiles {
+  Output* outputs[4] = {};  // In the order of passFileNames; their `file`s are set here.
+  NewFile news[4];
+  std::size_t count = 0;
+  FolderHold hold;
+};
 
-// Takes the files as openPassFiles left them, whether all were opened, and what to do
-// meanwhile; empties them all, stopping at the first that cannot be emptied, on a thread of
-// its own beside `meanwhile` (which may throw; the files are then closed and it is thrown on),
-// or before it where no thread can be had: emptying waits for what an earlier pass wrote to
-// reach the disk. Returns whether all were opened and emptied.
-bool emptyPassFilesMeanwhile(const PassFiles& files, bool opened,
-                             const std::function<void()>& meanwhile);
+// Takes the options, whether the files may be replaced (else all are written in place) and the
+// files with their outputs (as many as passFileCount); holds the folder, clears it of files that
+// killed passes left, and opens every file, stopping at the first that cannot be opened. Returns
+// whether all were, and else notes why in `fault` and lets go of what was opened.
+bool openPassFiles(const OutputOptions& options, bool replace, PassFiles& files, FileFault& fault);
 
-// Takes the files; closes those that are open. Returns whether every flush and close went
-// through: a close can report what a write did not.
-bool closePassFiles(const PassFiles& files);
+// Takes the files as openPassFiles opened them; empties those to be written in place, which
+// only now lose their old text. Returns whether all could be, and else notes why in `fault` and
+// lets them go.
+bool readyPassFiles(PassFiles& files, FileFault& fault);
+
+// Takes the files and whether every write went through; cuts those written in place back to
+// what was written whole, closes them all and, when all are whole and closed, puts the new ones
+// in place, else removes them. Returns whether the files came out whole, and else notes why in
+// `fault` (unless a failed write was noted there already).
+bool finishPassFiles(PassFiles& files, bool written, FileFault& fault);
+
+// Takes the files after finishPassFiles; removes the old files the new ones replaced and lets
+// the folder go.
+void removeOldPassFiles(PassFiles& files);
+
+// Takes why the files did not come out and the options; writes it to the error stream: in the
+// dialogue "Can not Open " or "Can not Write ", with a size given one line in the GNU form.
+void reportFileFault(const FileFault& fault, const OutputOptions& options);

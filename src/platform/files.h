@@ -1,6 +1,7 @@
 #pragma once
 
-// The files a pass writes: their folder and its room, opening, emptying, writing behind.
+// The files a pass writes: their folder and its room, opening them new beside the old ones,
+// putting them in place, and writing behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,11 @@
 std::string pathIn(const std::string& folder, const char* name);
 
 // Takes a folder; returns, in the system's words, why no file can be made in it (it does not
-// exist, is no folder, or may not be written), or null when nothing is known against it.
+// exist, is no folder, may not be written, or its file system holds no files, as /proc), or
+// null when nothing is known against it.
 const char* folderProblem(const std::string& folder);
 
-// What a folder's file system has room for, for the files about to be written there.
+// What a file system has room for, for the files about to be written there.
 struct DiskRoom {
   std::uint64_t freeBytes;   // What may still be written there; UINT64_MAX when none can tell.
   std::uint64_t blockBytes;  // The unit it gives room in: a file takes whole ones.
@@ -23,15 +25,95 @@ struct DiskRoom {
 // Takes a folder ("" for the current one); returns its file system's room. Cannot fail.
 DiskRoom diskRoom(const std::string& folder);
 
-// Takes a file's path; returns the bytes of room that emptying it gives back: none when it
-// does not exist, is no regular file, or has other names that keep its data. Cannot fail.
-std::uint64_t fileDiskBytes(const char* path);
+// Where one of a pass's files lands, as its disk sees it.
+struct FileSpot {
+  std::uint64_t device = 0;  // The file system it is on: spots on one share its room.
+  DiskRoom room{};
+  // The bytes of room the old file there gives back when it is emptied or replaced: none when
+  // there is none, it is no regular file, or other names keep its data.
+  std::uint64_t oldBytes = 0;
+};
 
-// Takes a file's path (UTF-8 on Windows); opens the file for writing in binary mode, creating it
+// Takes a file's path; returns where it lands: the file system of what it names, through a
+// symbolic link, or of its folder when it does not exist yet. Cannot fail.
+FileSpot fileSpot(const std::string& path);
+
+// Takes a stream; returns whether it writes to a regular file, and if so where that lands, its
+// old bytes not counted, since what is written goes on after them.
+bool streamSpot(std::FILE* stream, FileSpot& spot);
+
+// A pass's hold on its folder against every other pass in it, from before its files are
+// opened until they are in place, so that two runs never mix their mazes' files.
+struct FolderHold {
+  std::intptr_t handle = -1;
+};
+
+// Takes a folder and a hold; holds the folder. Returns false when another pass holds it. Where
+// the system cannot hold a folder, returns true and holds nothing.
+bool holdFolder(const std::string& folder, FolderHold& hold);
+
+// Takes a hold; lets the folder go.
+void releaseFolder(FolderHold& hold);
+
+// Takes a folder this pass holds and the names its files take; removes what a pass ended
+// without warning (a kill) left there of those files' new versions under temporary names, when
+// no running pass holds them. Errors are ignored.
+void removeStaleFiles(const std::string& folder, const char* const* names, std::size_t count);
+
+// One of a pass's files, as it is written: a new file beside the old one, to be put in its place
+// once all of the pass's files are whole, or the old file itself, written in place.
+struct NewFile {
+  std::FILE* file = nullptr;
+  std::string path;  // Where it ends.
+  // The name it is written under, or, while it has none, takes just before it is put in place;
+  // "" in place.
+  std::string temporary;
+  bool named = false;  // Whether it has its temporary name yet.
+  bool inPlace = false;
+  // Put in place, with the old file it replaced left under its temporary name, to be removed.
+  bool holdsOld = false;
+  // On Windows, both names in UTF-16 for its own calls, made when it is opened, so that putting
+  // it in place takes no memory.
+  std::wstring widePath;
+  std::wstring wideTemporary;
+  int error = 0;  // Why it could not be opened, written or put in place: an errno value.
+};
+
+// Takes a path, whether it may be replaced and the file to set; opens a new file for it, unnamed
+// where the system allows (else under a temporary name in the same folder), with the old file's
+// permissions. Where the path is not a plain file of its own (a symbolic link, a file with other
+// names, a FIFO, a device), cannot be replaced by this user, or `replace` is false, opens the
+// file itself as openKeepingContents does, to be written in place. Either way unbuffered, in
+// binary mode. Returns false, with `error` set, when it cannot be opened; nothing is then left.
+bool openNewFile(const std::string& path, bool replace, NewFile& file);
+
+// Takes a file from openNewFile; empties it when it is written in place. Returns false, with
+// `error` set, on failure.
+bool readyNewFile(NewFile& file);
+
+// Takes a file written in place and the bytes of it written whole; cuts it back to those, so
+// that a failed write leaves a beginning of the new text rather than one with a hole. Devices
+// and FIFOs are left as they are. Errors are ignored.
+void cutNewFile(NewFile& file, std::uint64_t bytes);
+
+// Takes a pass's files and whether all were written whole; with Ctrl-C and SIGTERM held back,
+// closes them and, when all were whole and all close, puts the new ones in place, each by one
+// rename (where it can, an exchange that leaves the old file under the temporary name, for
+// removeOldFiles); otherwise removes them, so that the old files stay as they were. Returns the
+// index of the first file that failed to close or to be put in place, or `count` when none did
+// (or none was whole).
+std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole);
+
+// Takes a pass's files after finishNewFiles; removes the old files they replaced, which frees
+// their blocks: for a large file written just before, a tenth of a second and more, and so left
+// until the maze is in place. Errors are ignored.
+void removeOldFiles(NewFile* files, std::size_t count);
+
+// Takes a file path (UTF-8 on Windows); opens the file for writing in binary mode, creating it
 // when it is absent but keeping what it holds, and holds it against other passes until it is
 // closed: while one program writes it, another cannot open it. A FIFO with no reader cannot be
 // opened either, rather than being waited for. The stream is unbuffered: each write goes to the
-// file as it is. Returns null when the file cannot be opened.
+// file as it is. Returns null, with errno set, when the file cannot be opened.
 std::FILE* openKeepingContents(const char* name);
 
 // Takes a file from openKeepingContents; empties it, so that what is written next is all it

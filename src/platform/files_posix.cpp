@@ -1,14 +1,23 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <new>
+#include <string>
 
 #include "platform/files.h"
+#include "platform/new_files.h"
 
 std::string pathIn(const std::string& folder, const char* name) {
   if (folder.empty()) {
@@ -16,6 +25,199 @@ std::string pathIn(const std::string& folder, const char* name) {
   }
   return folder.back() == '/' ? folder + name : folder + '/' + name;
 }
+
+namespace {
+
+// Takes a file system's figures; returns whether it holds files at all: /proc and sysfs have
+// no blocks to give.
+bool holdsFiles(const struct statvfs& system) {
+  return system.f_frsize != 0 && system.f_blocks != 0;
+}
+
+// Takes a file system's figures; returns its room.
+DiskRoom roomOf(const struct statvfs& system) {
+  if (!holdsFiles(system)) {
+    return {std::numeric_limits<std::uint64_t>::max(), 1};
+  }
+  // What an unprivileged writer may have: the blocks kept for root are not the user's to fill.
+  return {static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize, system.f_frsize};
+}
+
+// Takes a path; returns its folder, "." for a bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Returns a value that differs from call to call and run to run, for temporary names.
+std::uint64_t entropy() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30U ^
+         static_cast<std::uint64_t>(getpid()) << 40U;
+}
+
+// The temporary names of this pass's new files, for a signal that ends the program to remove
+// them: fixed room, since the handler may take no memory.
+constexpr std::size_t pendingNames = 4;
+char pendingName[pendingNames][4096];
+volatile std::sig_atomic_t pendingSet[pendingNames] = {};
+struct sigaction previousAction[2];
+bool removingOnSignal = false;
+constexpr int endingSignals[2] = {SIGINT, SIGTERM};
+
+// Takes SIGINT or SIGTERM; removes the new files' temporary names and passes the signal on to
+// what would have had it.
+extern "C" void removeAndPassOn(int signal) {
+  for (std::size_t i = 0; i < pendingNames; ++i) {
+    if (pendingSet[i] != 0) {
+      unlink(pendingName[i]);
+    }
+  }
+  sigaction(signal, &previousAction[signal == SIGINT ? 0 : 1], nullptr);
+  raise(signal);
+}
+
+// Takes a temporary name; keeps it for removal should the program be ended by a signal, the
+// handler set where the signals are not ignored. Returns its slot, or -1 when none is free.
+int keepPending(const std::string& name) {
+  if (!removingOnSignal) {
+    removingOnSignal = true;
+    for (int i = 0; i < 2; ++i) {
+      struct sigaction action {};
+      sigaction(endingSignals[i], nullptr, &previousAction[i]);
+      if (previousAction[i].sa_handler != SIG_IGN) {
+        action.sa_handler = removeAndPassOn;
+        sigemptyset(&action.sa_mask);
+        sigaction(endingSignals[i], &action, nullptr);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < pendingNames; ++i) {
+    if (pendingSet[i] == 0 && name.size() < sizeof pendingName[i]) {
+      std::memcpy(pendingName[i], name.c_str(), name.size() + 1);
+      pendingSet[i] = 1;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// Forgets every temporary name kept, and gives the signals back to their earlier handlers.
+void dropPending() {
+  std::fill(std::begin(pendingSet), std::end(pendingSet), 0);
+  if (removingOnSignal) {
+    removingOnSignal = false;
+    for (int i = 0; i < 2; ++i) {
+      sigaction(endingSignals[i], &previousAction[i], nullptr);
+    }
+  }
+}
+
+// Takes a folder and what stands at a path in it (null for nothing); returns whether this user
+// may put a new file there by rename: the folder may be written, and in a sticky folder (/tmp)
+// only its owner or the file's may replace the file.
+bool mayReplace(const std::string& folder, const struct stat* old) {
+  struct stat status {};
+  if (access(folder.c_str(), W_OK | X_OK) != 0 || stat(folder.c_str(), &status) != 0) {
+    return false;
+  }
+  const uid_t user = geteuid();
+  return old == nullptr || (status.st_mode & S_ISVTX) == 0 || user == 0 || old->st_uid == user ||
+         status.st_uid == user;
+}
+
+// Takes an open file with no name; returns whether a name can be given it through /proc, which
+// takes no privilege.
+bool nameable(int fd) {
+  char proc[32];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  struct stat status {};
+  return stat(proc, &status) == 0;
+}
+
+// Takes a file descriptor; returns it as an unbuffered stream, or null (closing it) on failure.
+std::FILE* unbufferedStream(int fd) {
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  // Written in large pieces already, which go straight to the descriptor.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+// Takes a path, the old file there (null for none) and the new file; opens the new file to
+// replace it, with no name where the file system allows, else under its temporary name. Returns
+// the descriptor, or -1 when none can be made.
+int openReplacement(const std::string& path, const struct stat* old, NewFile& file) {
+  file.temporary = temporaryNameFor(path, "/", entropy());
+#if defined(O_TMPFILE)
+  int fd = open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd != -1 && !nameable(fd)) {
+    close(fd);
+    fd = -1;
+  }
+#else
+  int fd = -1;
+#endif
+  for (int tries = 0; fd == -1 && tries < 16; ++tries) {
+    fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    file.named = fd != -1;
+    if (fd == -1 && errno != EEXIST) {
+      break;
+    }
+    if (fd == -1) {
+      drawLetters(file.temporary, entropy());
+    }
+  }
+  if (fd == -1) {
+    file.temporary.clear();
+    return -1;
+  }
+  if (file.named) {
+    keepPending(file.temporary);
+  }
+  if (old != nullptr) {
+    fchmod(fd, old->st_mode & 07777);
+  }
+  // Held for as long as it is open, so that another run can tell it from a stale one.
+  flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Takes a new file under its temporary name; puts it in its place. Returns false, with errno
+// set, on failure.
+bool putInPlace(NewFile& file) {
+#if defined(RENAME_EXCHANGE)
+  // Exchanged with the old file, which is removed later: renamed over an old file, ext4 first
+  // writes the new one out (so that a crash cannot leave it empty), a tenth of a second for
+  // 200 MB in the user's wait, which the flusher does later for a file that takes a free name.
+  if (renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.path.c_str(), RENAME_EXCHANGE) ==
+      0) {
+    file.holdsOld = true;
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOENT && errno != ENOSYS) {
+    return false;
+  }
+#endif
+  return rename(file.temporary.c_str(), file.path.c_str()) == 0;
+}
+
+// Takes a new file; removes its temporary name, if it has taken it.
+void removeTemporary(NewFile& file) {
+  if (file.named) {
+    unlink(file.temporary.c_str());
+    file.named = false;
+  }
+}
+
+}  // namespace
 
 const char* folderProblem(const std::string& folder) {
   const char* const path = folder.empty() ? "." : folder.c_str();
@@ -26,24 +228,217 @@ const char* folderProblem(const std::string& folder) {
   if (!S_ISDIR(status.st_mode)) {
     return std::strerror(ENOTDIR);
   }
-  return access(path, W_OK | X_OK) != 0 ? std::strerror(errno) : nullptr;
+  if (access(path, W_OK | X_OK) != 0) {
+    return std::strerror(errno);
+  }
+  struct statvfs system {};
+  if (statvfs(path, &system) == 0 && !holdsFiles(system)) {
+    return std::strerror(EOPNOTSUPP);
+  }
+  return nullptr;
 }
 
 DiskRoom diskRoom(const std::string& folder) {
   struct statvfs system {};
-  if (statvfs(folder.empty() ? "." : folder.c_str(), &system) != 0 || system.f_frsize == 0) {
+  if (statvfs(folder.empty() ? "." : folder.c_str(), &system) != 0) {
     return {std::numeric_limits<std::uint64_t>::max(), 1};
   }
-  // What an unprivileged writer may have: the blocks kept for root are not the user's to fill.
-  return {static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize, system.f_frsize};
+  return roomOf(system);
 }
 
-std::uint64_t fileDiskBytes(const char* path) {
+FileSpot fileSpot(const std::string& path) {
+  FileSpot spot;
   struct stat status {};
-  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
-    return 0;
+  struct statvfs system {};
+  const bool exists = stat(path.c_str(), &status) == 0;
+  const std::string where = exists ? path : folderOf(path);
+  if (!exists && stat(where.c_str(), &status) != 0) {
+    spot.room = {std::numeric_limits<std::uint64_t>::max(), 1};
+    return spot;
   }
-  return static_cast<std::uint64_t>(status.st_blocks) * 512U;
+  spot.device = static_cast<std::uint64_t>(status.st_dev);
+  spot.room = statvfs(where.c_str(), &system) == 0
+                  ? roomOf(system)
+                  : DiskRoom{std::numeric_limits<std::uint64_t>::max(), 1};
+  if (exists && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+    spot.oldBytes = static_cast<std::uint64_t>(status.st_blocks) * 512U;
+  }
+  return spot;
+}
+
+bool streamSpot(std::FILE* stream, FileSpot& spot) {
+  const int fd = fileno(stream);
+  struct stat status {};
+  struct statvfs system {};
+  if (fd == -1 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      fstatvfs(fd, &system) != 0) {
+    return false;
+  }
+  spot = {static_cast<std::uint64_t>(status.st_dev), roomOf(system), 0};
+  return true;
+}
+
+bool holdFolder(const std::string& folder, FolderHold& hold) {
+  hold.handle = -1;
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd == -1) {
+    return true;  // A folder that may not be read cannot be held; its files still can be.
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool another = errno == EWOULDBLOCK;
+    close(fd);
+    return !another;
+  }
+  hold.handle = fd;
+  return true;
+}
+
+void releaseFolder(FolderHold& hold) {
+  if (hold.handle != -1) {
+    close(static_cast<int>(hold.handle));
+    hold.handle = -1;
+  }
+}
+
+void removeStaleFiles(const std::string& folder, const char* const* names, std::size_t count) {
+  DIR* const entries = opendir(folder.empty() ? "." : folder.c_str());
+  if (entries == nullptr) {
+    return;
+  }
+  const int at = dirfd(entries);
+  for (const dirent* entry = readdir(entries); entry != nullptr; entry = readdir(entries)) {
+    const std::string name = entry->d_name;
+    bool ours = false;
+    for (std::size_t i = 0; i < count && !ours; ++i) {
+      ours = isTemporaryNameOf(name, names[i]);
+    }
+    if (!ours) {
+      continue;
+    }
+    // A running pass holds its new files: only those no one holds are stale.
+    const int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd != -1 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(at, name.c_str(), 0);
+    }
+    if (fd != -1) {
+      close(fd);
+    }
+  }
+  closedir(entries);
+}
+
+bool openNewFile(const std::string& path, bool replace, NewFile& file) {
+  file = NewFile{};
+  file.path = path;
+  struct stat old {};
+  const bool exists = lstat(path.c_str(), &old) == 0;
+  const bool plain = !exists || (S_ISREG(old.st_mode) && old.st_nlink == 1);
+  if (exists && plain && access(path.c_str(), W_OK) != 0) {
+    // A file this user may not write is not replaced behind its back.
+    file.error = errno;
+    return false;
+  }
+  if (replace && plain && mayReplace(folderOf(path), exists ? &old : nullptr)) {
+    const int fd = openReplacement(path, exists ? &old : nullptr, file);
+    if (fd != -1) {
+      file.file = unbufferedStream(fd);
+      if (file.file == nullptr) {
+        file.error = errno;
+        removeTemporary(file);
+        return false;
+      }
+      return true;
+    }
+  }
+  return openInPlace(path, file);
+}
+
+void cutNewFile(NewFile& file, std::uint64_t bytes) {
+  struct stat status {};
+  const int fd = fileno(file.file);
+  if (file.inPlace && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const int cut = ftruncate(fd, static_cast<off_t>(bytes));
+    static_cast<void>(cut);
+  }
+}
+
+std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
+  // A stop while the names change would leave a pair of two mazes.
+  sigset_t ending;
+  sigset_t before;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  std::size_t failed = count;
+  const auto fail = [&](std::size_t i) {
+    if (failed == count) {
+      failed = i;
+      files[i].error = errno;
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    NewFile& file = files[i];
+    if (whole && failed == count && file.file != nullptr && !file.inPlace && !file.named) {
+      // A file with no name is gone once closed: it takes its temporary name first.
+      char proc[32];
+      std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fileno(file.file));
+      for (int tries = 0; tries < 16 && !file.named; ++tries) {
+        file.named =
+            linkat(AT_FDCWD, proc, AT_FDCWD, file.temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!file.named && (errno != EEXIST || tries == 15)) {
+          fail(i);
+          break;
+        }
+        if (!file.named) {
+          drawLetters(file.temporary, entropy());
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    NewFile& file = files[i];
+    if (file.file != nullptr) {
+      const bool flushed = std::fflush(file.file) == 0;
+      if (std::fclose(file.file) != 0 || !flushed) {
+        fail(i);
+      }
+      file.file = nullptr;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    NewFile& file = files[i];
+    if (whole && failed == count && file.named) {
+      if (putInPlace(file)) {
+        file.named = file.holdsOld;
+      } else {
+        fail(i);
+      }
+    }
+    if (!file.holdsOld) {
+      removeTemporary(file);
+    }
+  }
+  dropPending();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (files[i].holdsOld) {
+      keepPending(files[i].temporary);  // A stop before it is removed removes it.
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return failed;
+}
+
+void removeOldFiles(NewFile* files, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (files[i].holdsOld) {
+      removeTemporary(files[i]);
+      files[i].holdsOld = false;
+    }
+  }
+  dropPending();
 }
 
 std::FILE* openKeepingContents(const char* name) {
@@ -56,17 +451,13 @@ std::FILE* openKeepingContents(const char* name) {
   // Another program's pass holds it. Where a file system has no such locks, it is written as
   // it always was.
   const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  std::FILE* file = nullptr;
-  if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1 && !held) {
-    file = fdopen(fd, "w");
-  }
-  if (file == nullptr) {
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || held) {
+    const int error = held ? EBUSY : errno;
     close(fd);
+    errno = error;
     return nullptr;
   }
-  // Written in large pieces already, which go straight to the descriptor.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
+  return unbufferedStream(fd);
 }
 
 bool emptyFile(std::FILE* file) {

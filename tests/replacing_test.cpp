@@ -1,0 +1,408 @@
+// A pass's files replace the last maze's only once all are whole: what a stop, a failed write,
+// another run in the same folder and a small disk leave, end to end on the built program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_texts.h"
+#include "run_maze.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string askSize = widthPrompt + heightPrompt;
+const char* const pair[2] = {"Maze.txt", "Ans.txt"};
+
+// Returns the names in the current folder, sorted.
+std::vector<std::string> folderNames() {
+  std::vector<std::string> names;
+  std::transform(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator(),
+                 std::back_inserter(names),
+                 [](const auto& entry) { return entry.path().filename().string(); });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> justThePair = {"Ans.txt", "Maze.txt"};
+
+// Returns the bytes of Maze.txt and Ans.txt in the current folder.
+std::vector<std::string> pairNow() {
+  return {readFile(pair[0]), readFile(pair[1])};
+}
+
+// Takes the arguments; returns the pair that a run with them writes into a folder of its own.
+std::vector<std::string> pairMadeBy(const std::vector<std::string>& arguments) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  EXPECT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  return pairNow();
+}
+
+// Writes an earlier maze's pair into the current folder and returns it.
+std::vector<std::string> writeEarlierPair() {
+  writeFile(pair[0], "an earlier Maze.txt\n");
+  writeFile(pair[1], "an earlier Ans.txt\n");
+  return pairNow();
+}
+
+// Takes the arguments, the surroundings' environment, how long to let the program run and the
+// signal to stop it with; runs it in the current folder, its streams on /dev/null, and stops it.
+void runAndStop(const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& environment,
+                std::chrono::milliseconds after, int signal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 2);
+    // A test runner may have Ctrl-C ignored, which its children inherit.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    for (const auto& [name, value] : environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::string> command = programUnderTest();
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    execute(command);
+  }
+  std::this_thread::sleep_for(after);
+  kill(child, signal);
+  exitStatusOf(child);
+}
+
+bool onLinux() {
+  return programUnderTest().size() == 1;
+}
+
+// The ways new files are made: with no name, and, where the file system cannot do that, under
+// temporary names.
+struct Making {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+std::vector<Making> makings() {
+  return {{"unnamed", {}}, {"named", {{"LD_PRELOAD", NO_UNNAMED_FILES_LIBRARY}}}};
+}
+
+TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
+  }
+  // 2001 x 2001: 8 MB a file, a tenth of a second or so, carving and writing alike.
+  const std::vector<std::string> arguments = {"-q", "--seed", "2", "2001", "2001"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  for (const Making& making : makings()) {
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+      for (int delay = 0; delay <= 150; delay += 15) {
+        SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
+                     std::to_string(delay) + " ms");
+        TempDir dir;
+        const std::vector<std::string> old = writeEarlierPair();
+        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal);
+        const std::vector<std::string> left = pairNow();
+        EXPECT_TRUE(left == old || left == whole)
+            << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
+        if (signal == SIGKILL) {
+          // What a kill leaves under a temporary name, the next run in the folder clears.
+          Surroundings next;
+          next.environment = making.environment;
+          next.arguments = {"-q", "7", "7"};
+          EXPECT_EQ(runMaze("", dir.path(), next).status, 0);
+        }
+        EXPECT_EQ(folderNames(), justThePair);
+      }
+    }
+  }
+}
+
+TEST(Replacing, AFileWrittenInPlaceKeepsItsTextWhileTheMazeIsCarved) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "hard links and signals of the build machine";
+  }
+  // A file with another name cannot be replaced: it is written over, but only once the maze
+  // is carved. 10001 x 10001 takes a few tenths of a second to carve.
+  for (const int delay : {30, 60, 120}) {
+    SCOPED_TRACE(delay);
+    TempDir dir;
+    const std::vector<std::string> old = writeEarlierPair();
+    ASSERT_EQ(link(pair[0], "another name"), 0);
+    runAndStop({"-q", "10001", "10001"}, {}, std::chrono::milliseconds(delay), SIGTERM);
+    EXPECT_EQ(pairNow(), old);
+  }
+}
+
+TEST(Replacing, AFailedWriteKeepsTheOldPairAndLeavesNoNewFile) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "limits and a library loaded first are the build machine's";
+  }
+  struct Case {
+    const char* what;
+    Surroundings surroundings;
+    const char* error;  // What the one-maze mode names.
+  };
+  Surroundings limited;
+  limited.fileSizeLimit = std::uint64_t{100} * 1024;  // A file of 301 x 301 takes 181 KB.
+  Surroundings closing;
+  closing.environment = {{"LD_PRELOAD", FAILING_CLOSE_LIBRARY}};
+  Surroundings filling;
+  // The first write of all is Maze.txt's first band.
+  filling.environment = {{"LD_PRELOAD", FLAKY_DISK_LIBRARY}, {"MAZE_FAILING_WRITE", "1"}};
+  const Case cases[] = {
+      {"a file size limit", limited, "File too large"},
+      {"a close that fails", closing, "Input/output error"},
+      {"a disk filled and freed", filling, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::vector<std::string> old = writeEarlierPair();
+    Surroundings dialogue = c.surroundings;
+    MazeRun run = runMaze("301 301\n0\n0\n", dir.path(), dialogue);
+    EXPECT_EQ(run.status, 0);
+    expectDialogue(run.err, {text(askSize + "301,301\n"), maze(301, 301), text("Can not Write \n"),
+                             text(repeatQuestion), text(startOverQuestion)});
+    EXPECT_EQ(pairNow(), old);
+    EXPECT_EQ(folderNames(), justThePair);
+    Surroundings given = c.surroundings;
+    given.arguments = {"-q", "301", "301"};
+    run = runMaze("", dir.path(), given);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("maze: cannot write 'Maze.txt': ") + c.error + "\n");
+    EXPECT_EQ(pairNow(), old);
+    EXPECT_EQ(folderNames(), justThePair);
+  }
+}
+
+TEST(Replacing, AFileWrittenInPlaceIsCutAtItsFirstFailedWriteWithNoHole) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "hard links and a library loaded first are the build machine's";
+  }
+  // 1001 x 1001 takes 16 bands' writes a file; Maze.txt's third finds the disk full, the rest
+  // do not.
+  const std::vector<std::string> arguments = {"-q", "--seed", "5", "1001", "1001"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  TempDir dir;
+  const std::vector<std::string> old = writeEarlierPair();
+  ASSERT_EQ(link(pair[0], "another name"), 0);
+  Surroundings filling;
+  filling.arguments = arguments;
+  filling.environment = {{"LD_PRELOAD", FLAKY_DISK_LIBRARY},
+                         {"MAZE_FAILING_WRITE", "3"},
+                         {"MAZE_FAILING_FILE", "/Maze.txt"}};
+  const MazeRun run = runMaze("", dir.path(), filling);
+  EXPECT_EQ(run.status, 1);
+  const std::string cut = readFile(pair[0]);
+  EXPECT_GT(cut.size(), 0U);
+  EXPECT_LT(cut.size(), whole[0].size());
+  EXPECT_EQ(whole[0].compare(0, cut.size(), cut), 0) << "a beginning of the new maze";
+  EXPECT_EQ(readFile("another name"), cut);
+  EXPECT_EQ(readFile(pair[1]), old[1]) << "the file that could be replaced is not";
+}
+
+TEST(Replacing, ANameThatIsNoPlainFileOfItsOwnIsWrittenThroughAndKeepsWhatItIs) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "links and modes of the build machine";
+  }
+  const std::vector<std::string> arguments = {"-q", "--seed", "3", "21", "11"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  TempDir dir;
+  writeEarlierPair();
+  ASSERT_TRUE(std::filesystem::create_directory("elsewhere"));
+  writeFile("elsewhere/target", "an earlier maze\n");
+  std::filesystem::remove(pair[0]);
+  ASSERT_EQ(symlink("elsewhere/target", pair[0]), 0);
+  ASSERT_EQ(chmod(pair[1], 0640), 0);
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  struct stat status {};
+  ASSERT_EQ(lstat(pair[0], &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+  EXPECT_EQ(readFile("elsewhere/target"), whole[0]);
+  ASSERT_EQ(stat(pair[1], &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640U) << "a replaced file keeps the old one's mode";
+  EXPECT_EQ(readFile(pair[1]), whole[1]);
+}
+
+TEST(Replacing, RunsAtOnceInOneFolderLeaveOnePairOfOneMaze) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine runs one server for all its programs";
+  }
+  TempDir dir;
+  writeEarlierPair();
+  // Each run either puts its own whole pair in place or says that another holds the folder.
+  constexpr int runs = 6;
+  std::vector<MazeRun> done(runs);
+  std::vector<std::thread> threads;
+  threads.reserve(runs);
+  for (int i = 0; i < runs; ++i) {
+    threads.emplace_back([&, i] {
+      Surroundings surroundings;
+      surroundings.arguments = {"-q", "--seed", std::to_string(i), "1001", "1001"};
+      done[static_cast<std::size_t>(i)] = runMaze("", dir.path(), surroundings);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  int written = 0;
+  for (const MazeRun& run : done) {
+    if (run.status == 0) {
+      ++written;
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "maze: 'Maze.txt' is being written by another maze\n");
+    }
+  }
+  EXPECT_GE(written, 1);
+  // The pair is the whole pair of one of the runs.
+  const std::vector<std::string> left = pairNow();
+  bool oneMazes = false;
+  for (int i = 0; i < runs && !oneMazes; ++i) {
+    oneMazes = pairMadeBy({"-q", "--seed", std::to_string(i), "1001", "1001"}) == left;
+  }
+  EXPECT_TRUE(oneMazes) << left[0].size() << " and " << left[1].size() << " bytes";
+  EXPECT_EQ(folderNames(), justThePair);
+}
+
+TEST(Replacing, FilesThatCannotBeOpenedAreNamedWithTheirReason) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "/proc and modes of the build machine";
+  }
+  TempDir dir;
+  Surroundings proc;
+  proc.arguments = {"-q", "-C", "/proc", "21", "11"};
+  MazeRun run = runMaze("", dir.path(), proc);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "maze: cannot write files into '/proc': Operation not supported\n");
+  // In the dialogue, as for any file that cannot be opened.
+  proc.arguments = {"-C", "/proc"};
+  run = runMaze("7 7\n0\n0\n", dir.path(), proc);
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {text(askSize + "7,7\n"), text("Can not Open \n"), text(repeatQuestion),
+                           text(startOverQuestion)});
+  ASSERT_TRUE(std::filesystem::create_directory(pair[1]));
+  Surroundings blocked;
+  blocked.arguments = {"-q", "21", "11"};
+  run = runMaze("", dir.path(), blocked);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "maze: cannot open 'Ans.txt': Is a directory\n");
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"Ans.txt"});
+}
+
+// A file system of its own, an ext4 image mounted on a folder for as long as it lives; where it
+// cannot be made (no root, no loop devices), `mounted` is false.
+class Ext4Folder {
+ public:
+  Ext4Folder(const std::string& image, const std::string& folder, unsigned kib, unsigned block)
+      : folder_(folder) {
+    std::filesystem::create_directory(folder);
+    const std::string make = "truncate -s " + std::to_string(kib) + "K " + image +
+                             " && mkfs.ext4 -q -F -b " + std::to_string(block) + " " + image +
+                             " >/dev/null 2>&1 && mount -o loop " + image + " " + folder +
+                             " 2>/dev/null";
+    mounted_ = geteuid() == 0 && std::system(make.c_str()) == 0;
+  }
+  ~Ext4Folder() {
+    if (mounted_) {
+      umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+  Ext4Folder(const Ext4Folder&) = delete;
+  Ext4Folder& operator=(const Ext4Folder&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  TempDir dir;
+  // 1 KiB blocks, whose indirect blocks a file's size does not show.
+  const Ext4Folder disk(dir.path() + "/image", dir.path() + "/disk", 16 * 1024, 1024);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
+  }
+  const auto run = [&](std::int32_t height) {
+    Surroundings surroundings;
+    surroundings.arguments = {"-q", "-C", "disk", "7", std::to_string(height)};
+    return runMaze("", dir.path(), surroundings);
+  };
+  // The files of 7 x N take 15 N bytes each: the largest accepted lies below 16 MiB / 30.
+  std::int32_t accepted = 7;
+  std::int32_t refused = 16 * 1024 * 1024 / 30 / 2 * 2 + 1;
+  ASSERT_EQ(run(refused).status, 1);
+  while (refused - accepted > 2) {
+    const std::int32_t middle = (accepted + refused) / 4 * 2 + 1;
+    (run(middle).status == 0 ? accepted : refused) = middle;
+  }
+  const MazeRun largest = run(accepted);
+  EXPECT_EQ(largest.status, 0) << largest.err;
+  EXPECT_EQ(readFile("disk/Maze.txt").size(), 15U * static_cast<std::size_t>(accepted));
+  EXPECT_EQ(readFile("disk/Ans.txt").size(), 15U * static_cast<std::size_t>(accepted));
+  const std::uint64_t left = std::filesystem::space("disk").available;
+  EXPECT_GT(left, 0U) << "the disk is never filled to its last byte";
+  std::filesystem::remove("disk/Maze.txt");
+  std::filesystem::remove("disk/Ans.txt");
+  const MazeRun next = run(refused);
+  EXPECT_EQ(next.status, 1);
+  EXPECT_EQ(next.err, "maze: the files of a maze of 7 x " + std::to_string(refused) +
+                          " cells need more disk space than is free\n");
+}
+
+TEST(DiskCheck, AViewRedirectedToAFileIsCountedOnItsDisk) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
+  }
+  // 6 MiB: the files of 1001 x 1001 take 4 MB, its view 3 MB more.
+  TempDir dir;
+  Surroundings small;
+  small.fileSystemBytes = 6 << 20;
+  small.errorStreamFile = dir.path() + "/view.txt";
+  small.arguments = {"1001", "1001"};
+  const MazeRun shown = runMaze("", dir.path(), small);
+  if (shown.status == 125) {
+    GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+  }
+  EXPECT_EQ(shown.status, 1);
+  small.arguments = {"-q", "1001", "1001"};
+  EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
+}
+
+TEST(Replacing, OnWindowsTooTheNewPairReplacesTheOldAndAStaleNewFileGoes) {
+  // On every build: on Windows, new files always have names, which a killed pass leaves.
+  TempDir dir;
+  writeEarlierPair();
+  writeFile(".Maze.txt.maze-Ab12Cd", "what a killed pass left");
+  writeFile(".Maze.txt.maze-notours", "no file of this program's");
+  const std::vector<std::string> arguments = {"-q", "--seed", "4", "21", "11"};
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(consoleViewOf(readFile(pair[1])).find(routeGlyph) != std::string::npos);
+  EXPECT_EQ(folderNames(),
+            (std::vector<std::string>{".Maze.txt.maze-notours", "Ans.txt", "Maze.txt"}));
+}
+
+}  // namespace
