@@ -372,4 +372,19 @@ TEST(AddressSpaceLimit, ASizeAcceptedOnceIsAcceptedAgainAfterARepeatAndAStartOve
   EXPECT_TRUE(filesWhole(size));
 }
 
+TEST(StackLimit, AStackOfThirtyTwoKilobytesIsNoCrash) {
+  if (programUnderTest().size() > 1 || underAddressSanitizer) {
+    GTEST_SKIP() << "ulimit -s is the build machine's, and AddressSanitizer's stack is larger";
+  }
+  // As `ulimit -s 32`: the memory check reads the system's files on the main thread's stack.
+  TempDir dir;
+  Surroundings small;
+  small.stackLimit = std::uint64_t{32} * 1024;
+  small.arguments = {"-q", "1001", "1001"};
+  const MazeRun run = runMaze("", dir.path(), small);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(filesWhole({1001, 1001}));
+}
+
 }  // namespace

@@ -188,7 +188,8 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
       close(file);
     }
     for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, surroundings.addressSpaceLimit},
-                                          std::pair{RLIMIT_FSIZE, surroundings.fileSizeLimit}}) {
+                                          std::pair{RLIMIT_FSIZE, surroundings.fileSizeLimit},
+                                          std::pair{RLIMIT_STACK, surroundings.stackLimit}}) {
       if (bytes != 0) {
         const rlimit limit{bytes, bytes};
         setrlimit(resource, &limit);
