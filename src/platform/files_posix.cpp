@@ -118,16 +118,20 @@ void dropPending() {
 }
 
 // Takes a folder and what stands at a path in it (null for nothing); returns whether this user
-// may put a new file there by rename: the folder may be written, and in a sticky folder (/tmp)
-// only its owner or the file's may replace the file.
+// may put a new file there by rename and keep the old one's owner: the folder may be written,
+// the file is this user's (or the user is root), and in a sticky folder (/tmp) only the
+// folder's owner or the file's may replace the file.
 bool mayReplace(const std::string& folder, const struct stat* old) {
   struct stat status {};
   if (access(folder.c_str(), W_OK | X_OK) != 0 || stat(folder.c_str(), &status) != 0) {
     return false;
   }
   const uid_t user = geteuid();
-  return old == nullptr || (status.st_mode & S_ISVTX) == 0 || user == 0 || old->st_uid == user ||
-         status.st_uid == user;
+  // Another user's file would become this one's: it is written through instead, as before.
+  if (old != nullptr && old->st_uid != user && user != 0) {
+    return false;
+  }
+  return old == nullptr || (status.st_mode & S_ISVTX) == 0 || user == 0 || status.st_uid == user;
 }
 
 // Takes an open file with no name; returns whether a name can be given it through /proc, which
@@ -183,6 +187,10 @@ int openReplacement(const std::string& path, const struct stat* old, NewFile& fi
     keepPending(file.temporary);
   }
   if (old != nullptr) {
+    // The old file's owner (which only root may give away) and group, then its mode, whose
+    // set-id bits a change of owner clears.
+    const int owned = fchown(fd, old->st_uid, old->st_gid);
+    static_cast<void>(owned);
     fchmod(fd, old->st_mode & 07777);
   }
   // Held for as long as it is open, so that another run can tell it from a stale one.
