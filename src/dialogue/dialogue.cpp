@@ -86,9 +86,8 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
         source, options, consoleEncoding(), writing, &rooms.way,
         [&] {
           generateMaze(x, y, nullptr, &rooms, options.progress);
-          // The route is read off the carving's records of how it
-          // entered each room: in the perfect maze carved, the one
-          // way that solveMaze's search would walk.
+          // The route is read off the carving's records of how it entered each room: in
+          // the perfect maze carved, the one way that solveMaze's search would walk.
           markCarvedRoute(rooms);
         },
         cleanup);

@@ -509,8 +509,7 @@ struct Turns {
 // Takes where the text is read from, the buffers with the files open, a speller and the turns;
 // takes bands until none is left, spelling each and writing it out once the band before it is
 // written. A file whose write failed takes nothing more, so that it holds no hole; the others
-// are written on. Needs no
-// memory and cannot fail.
+// are written on. Needs no memory and cannot fail.
 void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller, Turns& turns) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
@@ -714,8 +713,8 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   // terminal) costs them nothing.
   const bool written = finishPassFiles(files, writeFiles(source, buffers), fault);
   reportProgress(options.progress, Stage::Done);
-  // The old files go while the view is written, and the question after it waits: freeing the
-  // blocks of a large file can take a second.
+  // The old files go while the view is written, and the question after it waits: freeing a
+  // large file's blocks takes long.
   std::thread remover;
   try {
     remover = std::thread([kept = files]() mutable { removeOldPassFiles(kept); });

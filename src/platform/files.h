@@ -22,9 +22,6 @@ struct DiskRoom {
   std::uint64_t blockBytes;  // The unit it gives room in: a file takes whole ones.
 };
 
-// Takes a folder ("" for the current one); returns its file system's room. Cannot fail.
-DiskRoom diskRoom(const std::string& folder);
-
 // Where one of a pass's files lands, as its disk sees it.
 struct FileSpot {
   std::uint64_t device = 0;  // The file system it is on: spots on one share its room.
@@ -105,8 +102,8 @@ void cutNewFile(NewFile& file, std::uint64_t bytes);
 std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole);
 
 // Takes a pass's files after finishNewFiles; removes the old files they replaced, which frees
-// their blocks: for a large file written just before, a tenth of a second and more, and so left
-// until the maze is in place. Errors are ignored.
+// their blocks, long for a large file, and so is left until the maze is in place. Errors are
+// ignored.
 void removeOldFiles(NewFile* files, std::size_t count);
 
 // Takes a file path (UTF-8 on Windows); opens the file for writing in binary mode, creating it

@@ -203,8 +203,8 @@ int openReplacement(const std::string& path, const struct stat* old, NewFile& fi
 bool putInPlace(NewFile& file) {
 #if defined(RENAME_EXCHANGE)
   // Exchanged with the old file, which is removed later: renamed over an old file, ext4 first
-  // writes the new one out (so that a crash cannot leave it empty), a tenth of a second for
-  // 200 MB in the user's wait, which the flusher does later for a file that takes a free name.
+  // writes the new one out, so that a crash cannot leave it empty, in the user's wait, where
+  // the flusher writes out a file that takes a free name later.
   if (renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.path.c_str(), RENAME_EXCHANGE) ==
       0) {
     file.holdsOld = true;
@@ -244,14 +244,6 @@ const char* folderProblem(const std::string& folder) {
     return std::strerror(EOPNOTSUPP);
   }
   return nullptr;
-}
-
-DiskRoom diskRoom(const std::string& folder) {
-  struct statvfs system {};
-  if (statvfs(folder.empty() ? "." : folder.c_str(), &system) != 0) {
-    return {std::numeric_limits<std::uint64_t>::max(), 1};
-  }
-  return roomOf(system);
 }
 
 FileSpot fileSpot(const std::string& path) {

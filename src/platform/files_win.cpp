@@ -34,16 +34,6 @@ const char* folderProblem(const std::string& folder) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? "Not a directory" : nullptr;
 }
 
-DiskRoom diskRoom(const std::string& folder) {
-  ULARGE_INTEGER available{};
-  if (GetDiskFreeSpaceExW(wideFromUtf8(folder.empty() ? "." : folder).c_str(), &available, nullptr,
-                          nullptr) == 0) {
-    return {std::numeric_limits<std::uint64_t>::max(), 1};
-  }
-  // NTFS's cluster: a pass's few files lose at most a cluster each to it.
-  return {available.QuadPart, 4096};
-}
-
 namespace {
 
 // Takes a Windows error; returns the errno value nearest it, for the messages.
