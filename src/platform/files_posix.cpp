@@ -117,6 +117,24 @@ void dropPending() {
   }
 }
 
+// SIGINT and SIGTERM held back for as long as it lives, on this thread, and then delivered.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 // Takes a folder and what stands at a path in it (null for nothing); returns whether this user
 // may put a new file there by rename and keep the old one's owner: the folder may be written,
 // the file is this user's (or the user is root), and in a sticky folder (/tmp) only the
@@ -169,6 +187,8 @@ int openReplacement(const std::string& path, const struct stat* old, NewFile& fi
 #else
   int fd = -1;
 #endif
+  // A stop between making the name and keeping it for removal would leave the file behind.
+  const EndingSignalsHeld held;
   for (int tries = 0; fd == -1 && tries < 16; ++tries) {
     fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     file.named = fd != -1;
@@ -366,12 +386,7 @@ void cutNewFile(NewFile& file, std::uint64_t bytes) {
 
 std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
   // A stop while the names change would leave a pair of two mazes.
-  sigset_t ending;
-  sigset_t before;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  const EndingSignalsHeld held;
   std::size_t failed = count;
   const auto fail = [&](std::size_t i) {
     if (failed == count) {
@@ -427,7 +442,6 @@ std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
       keepPending(files[i].temporary);  // A stop before it is removed removes it.
     }
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return failed;
 }
 
