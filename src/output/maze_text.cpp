@@ -682,8 +682,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
     make();
   } catch (...) {
     if (opened) {
-      finishPassFiles(files, false, fault);
-      removeOldPassFiles(files);
+      abandonPassFiles(files);
     }
     throw;
   }

@@ -18,18 +18,13 @@ std::size_t passFileCount(const OutputOptions& options) {
   return options.pictures ? 4 : 2;
 }
 
-namespace {
-
-// Takes the files; lets go of all that were opened, keeping the old ones, and of the folder.
-void letGo(PassFiles& files) {
+void abandonPassFiles(PassFiles& files) {
   finishNewFiles(files.news, files.count, false);
   for (std::size_t i = 0; i < files.count; ++i) {
     files.outputs[i]->file = nullptr;
   }
   releaseFolder(files.hold);
 }
-
-}  // namespace
 
 bool openPassFiles(const OutputOptions& options, bool replace, PassFiles& files, FileFault& fault) {
   // Named before anything is opened, so that a shortage of memory for the names touches nothing.
@@ -46,13 +41,13 @@ bool openPassFiles(const OutputOptions& options, bool replace, PassFiles& files,
     for (std::size_t i = 0; i < files.count; ++i) {
       if (!openNewFile(paths[i], replace, files.news[i])) {
         fault = {FileFaultKind::NotOpened, paths[i], files.news[i].error};
-        letGo(files);
+        abandonPassFiles(files);
         return false;
       }
       files.outputs[i]->file = files.news[i].file;
     }
   } catch (...) {
-    letGo(files);  // A shortage of memory: the old files stay as they are.
+    abandonPassFiles(files);  // A shortage of memory: the old files stay as they are.
     throw;
   }
   return true;
@@ -62,7 +57,7 @@ bool readyPassFiles(PassFiles& files, FileFault& fault) {
   for (std::size_t i = 0; i < files.count; ++i) {
     if (!readyNewFile(files.news[i])) {
       fault = {FileFaultKind::NotOpened, files.news[i].path, files.news[i].error};
-      letGo(files);
+      abandonPassFiles(files);
       return false;
     }
   }

@@ -34,6 +34,10 @@ struct PassFiles {
   FolderHold hold;
 };
 
+// Takes the files; closes all that were opened and removes the new ones, keeping the old files
+// as they were, and lets the folder go.
+void abandonPassFiles(PassFiles& files);
+
 // Takes the options, whether the files may be replaced (else all are written in place) and the
 // files with their outputs (as many as passFileCount); holds the folder, clears it of files that
 // killed passes left, and opens every file, stopping at the first that cannot be opened. Returns
