@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "expected_texts.h"
 #include "maze/generator.h"
+#include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -122,8 +124,8 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
 
 TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
   // An A4 page's printable 190 x 277 mm, filled across by the maze and two cells on each side:
-  // 11 units wide, 277 / 190 * 11 high, the maze in the middle.
-  const std::string view = "-2.000 -4.518 11.000 16.037";
+  // 11 units wide, 277 / 190 * 11 high, the maze and the 7 mm band of its caption in the middle.
+  const std::string view = "-2.000 -4.316 11.000 16.037";
   // clang-format off
   const std::string start =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -131,8 +133,11 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
       "viewBox=\"" + view + "\" shape-rendering=\"crispEdges\">\n";
   const std::string page =
       "<style>@page{size:A4 portrait;margin:10mm}</style>\n"
-      "<rect x=\"-2.000\" y=\"-4.518\" width=\"11.000\" height=\"16.037\" fill=\"#fff\"/>\n"
-      "<path d=\"M1.1 -1.2h.8l-.4 .8zM5.1 7.4h.8l-.4 .8z\"/>\n";
+      "<rect x=\"-2.000\" y=\"-4.316\" width=\"11.000\" height=\"16.037\" fill=\"#fff\"/>\n"
+      "<path d=\"M1.100 -1.200h0.800l-0.400 0.800zM5.100 7.400h0.800l-0.400 0.800z\"/>\n"
+      // 3.5 mm letters, their baseline 4.5 mm below the margin, at 17.27 mm a cell.
+      "<text x=\"3.500\" y=\"9.261\" font-family=\"Helvetica, Arial, sans-serif\" "
+      "font-size=\"0.203\" text-anchor=\"middle\">7 x 7</text>\n";
   const std::string walls[7] = {
       "<path stroke=\"#000\" d=\"M0 0.5h1m1 0h5\"/>\n",
       "<path stroke=\"#000\" d=\"M0 1.5h1m5 0h1\"/>\n",
@@ -180,13 +185,87 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
   options.paper = Paper::Letter;
   captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
   const std::string letter = readFile("Ans.svg");
-  EXPECT_NE(letter.find("width=\"195.9mm\" height=\"259.4mm\" viewBox=\"-2.000 -3.783 11.000 "
+  EXPECT_NE(letter.find("width=\"195.9mm\" height=\"259.4mm\" viewBox=\"-2.000 -3.586 11.000 "
                         "14.566\""),
             std::string::npos)
       << letter.substr(0, 200);
   EXPECT_NE(letter.find("<style>@page{size:letter portrait;margin:10mm}</style>"),
             std::string::npos);
   EXPECT_EQ(letter.substr(letter.find("<path stroke")), answer.substr(answer.find("<path stroke")));
+}
+
+TEST(RenderMaze, ThinWallsAreLinesThroughTheWallsMiddles) {
+  // Along each run of two or more walls, and up from each wall below another.
+  const std::string thin =
+      "<path stroke=\"#000\" stroke-width=\".1\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+  const std::string walls[7] = {"M2.5 0.5h4",
+                                "M0.5 1.5v-1m6 1v-1",
+                                "M0.5 2.5h2m2 0h2M0.5 2.5v-1m6 1v-1",
+                                "M0.5 3.5v-1m2 1v-1m4 1v-1",
+                                "M2.5 4.5h2M0.5 4.5v-1m2 1v-1m4 1v-1",
+                                "M0.5 5.5v-1m6 1v-1",
+                                "M0.5 6.5h4M0.5 6.5v-1m6 1v-1"};
+  TempDir dir;
+  OutputOptions options;
+  options.pictures = true;
+  options.walls = Walls::Thin;
+  options.view = false;
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  const std::string maze = readFile("Maze.svg");
+  std::string drawn;
+  for (std::size_t at = maze.find(thin); at != std::string::npos; at = maze.find(thin, at + 1)) {
+    drawn +=
+        maze.substr(at + thin.size(), maze.find('"', at + thin.size()) - at - thin.size()) + "\n";
+  }
+  std::string expected;
+  for (const std::string& line : walls) {
+    expected += line + "\n";
+  }
+  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(maze.find("<path stroke=\"#000\" d="), std::string::npos) << "no solid walls";
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile) << "the text is the same";
+}
+
+TEST(Pictures, TheCaptionNamesTheSizeTheSeedAndTheSheet) {
+  struct Case {
+    std::optional<std::uint64_t> seed;
+    unsigned sheet;
+    unsigned sheets;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, 0, "21 x 15"},
+      {1234, 0, 0, "21 x 15 \u00B7 seed 1234"},
+      {18446744073709551615ULL, 3, 30, "21 x 15 \u00B7 seed 18446744073709551615 \u00B7 3/30"},
+  };
+  for (const Case& c : cases) {
+    OutputOptions options;
+    options.seed = c.seed;
+    options.sheet = c.sheet;
+    options.sheets = c.sheets;
+    EXPECT_EQ(captionOf(21, 15, options), c.caption);
+  }
+}
+
+TEST(Pictures, ArrowsKeepTheirSizeOnPaperAndTheMarginHoldsThem) {
+  for (const auto& [width, height] :
+       {std::pair{7, 7}, std::pair{59, 87}, std::pair{185, 273}, std::pair{10001, 7}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    for (const Paper paper : {Paper::A4, Paper::Letter}) {
+      const PageLayout page = pageLayout(width, height, paper);
+      EXPECT_GE(page.arrow * page.cellMm, 3 - 1e-9);
+      EXPECT_GE(page.arrow, 0.8);
+      // The maze, its arrows standing half their length off it, and its caption on the page.
+      const double margin = 1.5 * page.arrow;
+      EXPECT_LE(page.left, -margin);
+      EXPECT_LE(page.top, -margin);
+      EXPECT_GE(page.left + page.width, width + margin - 1e-9);
+      EXPECT_GE(page.top + page.height, page.captionY + 1 / page.cellMm);
+      EXPECT_GT(page.captionY, height + margin);
+    }
+  }
 }
 
 TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
@@ -205,11 +284,15 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
        [](std::int32_t x, std::int32_t) { return x % 2 == 1; }, true},
   };
   for (const Case& c : cases) {
-    for (const std::int32_t width : {7, 1001}) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+    for (const auto& [width, walls] : {std::pair{7, Walls::Solid}, std::pair{1001, Walls::Solid},
+                                       std::pair{1001, Walls::Thin}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) +
+                   (walls == Walls::Thin ? " thin" : ""));
       TempDir dir;
       OutputOptions options;
       options.pictures = true;
+      options.pdf = true;
+      options.walls = walls;
       GridPair grids(width, 9);
       for (std::int32_t x = 0; x < width; ++x) {
         for (std::int32_t y = 0; y < 9; ++y) {
@@ -218,9 +301,11 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
         }
       }
       captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
-      EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, 9, false));
-      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, 9, true));
-      if (c.nearTheBound && width > 7) {
+      EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, 9, false, walls));
+      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, 9, true, walls));
+      EXPECT_LE(readFile("Maze.pdf").size(), pdfBytesAtMost(width, 9, false, walls, 1));
+      EXPECT_LE(readFile("Ans.pdf").size(), pdfBytesAtMost(width, 9, true, walls, 1));
+      if (c.nearTheBound && width > 7 && walls == Walls::Solid) {
         EXPECT_GT(readFile("Ans.svg").size() * 2, pictureBytesAtMost(width, 9, true))
             << "a bound far above the most a picture takes refuses sizes that fit";
       }

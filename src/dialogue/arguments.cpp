@@ -1,5 +1,8 @@
 #include "dialogue/arguments.h"
 
+#include <getopt.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <limits>
 
 #include "platform/console.h"
+#include "platform/seed.h"
 
 namespace {
 
@@ -14,7 +18,7 @@ constexpr char usage[] =
     "Usage: maze [OPTION]... [WIDTH HEIGHT]\n"
     "\n"
     "Carves a random perfect maze, shows it with its route, and writes two files,\n"
-    "overwriting them for every maze:\n"
+    "replacing them for every maze:\n"
     "  Maze.txt  the maze alone\n"
     "  Ans.txt   the maze with its route marked\n"
     "Without a size it asks, in Japanese, for the width and the height in cells\n"
@@ -29,22 +33,34 @@ constexpr char usage[] =
     "                       shown in a UTF-8 terminal, not Shift_JIS (CP932)\n"
     "      --svg            write the maze as pictures too, Maze.svg and Ans.svg,\n"
     "                       each filling a portrait page, the route a red line\n"
-    "      --paper PAPER    size the pictures for PAPER: a4 (the default) or letter\n"
+    "      --pdf            write the same pages as Maze.pdf and Ans.pdf\n"
+    "      --paper PAPER    size the pages for PAPER: a4 (the default) or letter\n"
+    "      --walls WALLS    draw the pages' walls solid (the default), or thin:\n"
+    "                       lines that print light\n"
     "      --seed N         make the mazes from N, a whole number from 0 to\n"
     "                       18446744073709551615: the same N with the same sizes\n"
-    "                       gives the same mazes, on any machine\n"
+    "                       gives the same mazes, on any machine; the next maze\n"
+    "                       is the one of N+1, and so on\n"
+    "      --count N        with a size, make N mazes, 1 to 1000, into numbered\n"
+    "                       files (Maze-01.txt, Ans-01.txt, ...) and, with --pdf,\n"
+    "                       one page each in Maze.pdf and Ans.pdf; each is the\n"
+    "                       maze of a seed of its own, printed under it\n"
     "  -h, --help           show this text and exit (on Windows /? too)\n"
     "      --version        show the version and exit\n"
     "\n"
+    "Long options may be shortened to any beginning that is theirs alone.\n"
+    "\n"
     "Environment: TERM (dumb or unset: no escape sequences, no progress line);\n"
     "LC_ALL, LC_CTYPE, LANG (a Shift_JIS locale gets the dialogue and the maze in\n"
-    "Shift_JIS, any other UTF-8); on Windows WT_SESSION (Windows Terminal: UTF-8).\n"
+    "Shift_JIS, any other UTF-8); on Windows WT_SESSION (Windows Terminal: UTF-8);\n"
+    "SOURCE_DATE_EPOCH (the PDFs' creation date; none without it).\n"
     "\n"
-    "Exit status: 0 when the dialogue is ended or the maze is written; 1 when the\n"
-    "input runs out at a size question, a maze of the size given cannot be made\n"
-    "or written, or this text cannot be written; 2 for a faulty argument.\n"
+    "Exit status: 0 when the dialogue is ended or the mazes are written; 1 when\n"
+    "the input runs out at a size question, a maze of the size given cannot be\n"
+    "made or written, or this text cannot be written; 2 for a faulty argument.\n"
     "\n"
-    "Example: mkdir sheet && maze --svg -C sheet 21 15\n";
+    "Examples: mkdir sheet && maze --svg -C sheet 21 15\n"
+    "          mkdir sheets && maze --pdf --count 30 -C sheets 21 15\n";
 
 // Takes the pieces of a one-line error, the middle one from the command line; writes them to
 // the error stream with the pointer to the usage. Returns the exit status of a faulty argument.
@@ -80,8 +96,10 @@ std::optional<std::uint64_t> wholeNumberIn(const std::string& text, std::uint64_
 // Takes a text; returns the side of a maze it spells, an odd whole number of 7 or more, or
 // nothing.
 std::optional<std::int32_t> sideIn(const std::string& text) {
+  // A plus sign, as the dialogue's reading of a number takes it.
   const std::optional<std::uint64_t> side =
-      wholeNumberIn(text, std::numeric_limits<std::int32_t>::max());
+      wholeNumberIn(text.size() > 1 && text[0] == '+' ? text.substr(1) : text,
+                    std::numeric_limits<std::int32_t>::max());
   if (!side || *side < 7 || *side % 2 == 0) {
     return std::nullopt;
   }
@@ -104,94 +122,213 @@ int answerOnStandardOutput(const char* text, bool outputClosed) {
   return 1;
 }
 
-// Takes the arguments, where the next one to read stands, the one just read, and the names of
-// an option that takes a value; returns whether the argument is that option, as "-C DIR",
-// "--directory DIR" or "--directory=DIR". Its value is then in `value`, or nothing when none
-// follows, and `next` is past it.
-bool isOption(const std::vector<std::string>& arguments, std::size_t& next,
-              const std::string& argument, const char* shortName, const char* longName,
-              std::optional<std::string>& value) {
-  const std::size_t length = std::strlen(longName);
-  if (argument.compare(0, length, longName) == 0 && argument.size() > length &&
-      argument[length] == '=') {
-    value = argument.substr(length + 1);
-    return true;
+// The options' codes beyond the short ones' letters.
+enum LongOnly : int {
+  versionOption = 256,
+  utf8Option,
+  svgOption,
+  pdfOption,
+  paperOption,
+  seedOption,
+  countOption,
+  wallsOption,
+};
+
+constexpr option longOptions[] = {
+    {"count", required_argument, nullptr, countOption},
+    {"directory", required_argument, nullptr, 'C'},
+    {"help", no_argument, nullptr, 'h'},
+    {"paper", required_argument, nullptr, paperOption},
+    {"pdf", no_argument, nullptr, pdfOption},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"seed", required_argument, nullptr, seedOption},
+    {"svg", no_argument, nullptr, svgOption},
+    {"utf-8", no_argument, nullptr, utf8Option},
+    {"version", no_argument, nullptr, versionOption},
+    {"walls", required_argument, nullptr, wallsOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Takes an argument that getopt_long found no option in; returns its error: an abbreviation
+// that begins several options names them.
+int unknownOption(const std::string& argument) {
+  if (argument.compare(0, 2, "--") == 0 && argument.size() > 2) {
+    const std::string typed = argument.substr(2, argument.find('=') - 2);
+    std::string matches;
+    for (const option* known = longOptions; known->name != nullptr; ++known) {
+      if (std::strncmp(known->name, typed.c_str(), typed.size()) == 0) {
+        matches += std::string(matches.empty() ? "" : ", ") + "--" + known->name;
+      }
+    }
+    if (matches.find(',') != std::string::npos) {
+      return faultyArgument("'", "--" + typed, ("' may be any of " + matches).c_str());
+    }
+    if (!matches.empty() && argument.find('=') != std::string::npos) {
+      return faultyArgument("'", matches, "' takes no value");
+    }
   }
-  if (argument != longName && (shortName == nullptr || argument != shortName)) {
-    return false;
-  }
-  value = next < arguments.size() ? std::optional<std::string>(arguments[next++]) : std::nullopt;
-  return true;
+  return faultyArgument("unknown argument '", argument, "'");
 }
 
-// Takes an argument; returns whether it stands where a size may: a number, perhaps a negative
-// one, rather than an option.
-bool looksLikeSize(const std::string& argument) {
-  const std::size_t first = argument.size() > 1 && argument[0] == '-' ? 1 : 0;
-  return !argument.empty() && argument[first] >= '0' && argument[first] <= '9';
+// Takes the option's code and the argument it was typed in; returns its error when no value
+// followed it.
+int missingValue(int code, const std::string& argument) {
+  const std::string name = argument.compare(0, 2, "--") == 0
+                               ? argument.substr(0, argument.find('='))
+                               : std::string("-") + static_cast<char>(code);
+  const char* what = code == 'C'                                 ? "' needs a folder"
+                     : code == seedOption || code == countOption ? "' needs a number"
+                     : code == paperOption                       ? "' needs a4 or letter"
+                                                                 : "' needs thin or solid";
+  return faultyArgument("'", name, what);
+}
+
+// Takes an option's code, its value, the argument it was typed in and the options to fill; sets
+// what it asks. Returns the exit status of a faulty value, or nothing.
+std::optional<int> takeValue(int code, const std::string& value, const std::string& argument,
+                             Options& options) {
+  switch (code) {
+    case 'C':
+      if (value.empty()) {
+        return faultyArgument("'", argument.substr(0, argument.find('=') + 1), "' needs a folder");
+      }
+      options.output.folder = value;
+      break;
+    case seedOption:
+      options.output.seed = wholeNumberIn(value, std::numeric_limits<std::uint64_t>::max());
+      if (!options.output.seed) {
+        return faultyArgument("'--seed' takes a whole number from 0 to 18446744073709551615, not '",
+                              value, "'");
+      }
+      break;
+    case countOption: {
+      const std::optional<std::uint64_t> count = wholeNumberIn(value, maxMazeCount);
+      if (!count || *count == 0) {
+        return faultyArgument(
+            ("'--count' takes a whole number from 1 to " + std::to_string(maxMazeCount) + ", not '")
+                .c_str(),
+            value, "'");
+      }
+      options.count = static_cast<unsigned>(*count);
+      break;
+    }
+    case paperOption:
+      if (value == "a4" || value == "A4") {
+        options.output.paper = Paper::A4;
+      } else if (value == "letter" || value == "Letter") {
+        options.output.paper = Paper::Letter;
+      } else {
+        return faultyArgument("'--paper' takes a4 or letter, not '", value, "'");
+      }
+      break;
+    default:  // wallsOption
+      if (value == "solid" || value == "thin") {
+        options.output.walls = value == "thin" ? Walls::Thin : Walls::Solid;
+      } else {
+        return faultyArgument("'--walls' takes thin or solid, not '", value, "'");
+      }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<int> answerArguments(const std::vector<std::string>& arguments, bool outputClosed,
                                    Options& options) {
+  // getopt_long's own vector, its first entry the program's name, which it skips; it may reorder
+  // the pointers, never the texts.
+  std::vector<std::string> texts = {"maze"};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> vector;
+  for (std::string& text : texts) {
+    if (*platformHelpSwitch != '\0' && text == platformHelpSwitch) {
+      text = "--help";
+    }
+    vector.push_back(text.data());
+  }
+  vector.push_back(nullptr);
+  const int count = static_cast<int>(texts.size());
   bool help = false;
   bool version = false;
-  std::vector<std::int32_t> sides;
-  std::string widthText;  // The width as typed, for the error of a width alone.
-  for (std::size_t next = 0; next < arguments.size();) {
-    const std::string& argument = arguments[next++];
-    std::optional<std::string> value;
-    if (argument == "--help" || argument == "-h" ||
-        (*platformHelpSwitch != '\0' && argument == platformHelpSwitch)) {
-      help = true;
-    } else if (argument == "--version") {
-      version = true;
-    } else if (argument == "--svg") {
-      options.output.pictures = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      options.output.view = false;
-    } else if (argument == "--utf-8") {
-      options.output.utf8Files = true;
-    } else if (isOption(arguments, next, argument, nullptr, "--seed", value)) {
-      if (!value) {
-        return faultyArgument("'--seed' needs a number");
-      }
-      options.seed = wholeNumberIn(*value, std::numeric_limits<std::uint64_t>::max());
-      if (!options.seed) {
-        return faultyArgument("'--seed' takes a whole number from 0 to 18446744073709551615, not '",
-                              *value, "'");
-      }
-    } else if (isOption(arguments, next, argument, "-C", "--directory", value)) {
-      if (!value || value->empty()) {
-        return faultyArgument("'", argument, "' needs a folder");
-      }
-      options.output.folder = *value;
-    } else if (isOption(arguments, next, argument, nullptr, "--paper", value)) {
-      if (value && (*value == "a4" || *value == "A4")) {
-        options.output.paper = Paper::A4;
-      } else if (value && (*value == "letter" || *value == "Letter")) {
-        options.output.paper = Paper::Letter;
-      } else {
-        return faultyArgument("'--paper' takes a4 or letter, not '", value.value_or(""), "'");
-      }
-    } else if (looksLikeSize(argument) && sides.size() < 2) {
-      const std::optional<std::int32_t> side = sideIn(argument);
-      if (!side) {
-        return faultyArgument(sides.empty() ? "the width must be an odd whole number of 7 or more, "
-                                              "not '"
-                                            : "the height must be an odd whole number of 7 or "
-                                              "more, not '",
-                              argument, "'");
-      }
-      widthText = sides.empty() ? argument : widthText;
-      sides.push_back(*side);
-    } else {
-      return faultyArgument("unknown argument '", argument, "'");
+  std::vector<std::string> sizes;  // The operands, in the order given.
+  // Operands come back in order, as code 1, so that a negative number stands where a size may;
+  // ':' first tells a missing value from an unknown option.
+  opterr = 0;
+  optind = 0;    // Starts afresh, as glibc and mingw-w64 both read it.
+  int base = 0;  // Where the vector getopt_long reads begins: past a negative number it skipped.
+  for (;;) {
+    const int at = base + (optind == 0 ? 1 : optind);  // The argument getopt_long reads next.
+    const int code =
+        getopt_long(count - base, vector.data() + base, "-:C:hq", longOptions, nullptr);
+    if (code == -1) {
+      break;
+    }
+    const std::string argument = at < count ? texts[static_cast<std::size_t>(at)] : "";
+    switch (code) {
+      case 1:
+        sizes.emplace_back(optarg);
+        break;
+      case 'h':
+        help = true;
+        break;
+      case 'q':
+        options.output.view = false;
+        break;
+      case versionOption:
+        version = true;
+        break;
+      case utf8Option:
+        options.output.utf8Files = true;
+        break;
+      case svgOption:
+        options.output.pictures = true;
+        break;
+      case pdfOption:
+        options.output.pdf = true;
+        break;
+      case ':':
+        return missingValue(optopt, argument);
+      case '?':
+        if (argument.size() > 1 && argument[0] == '-' && argument[1] >= '0' && argument[1] <= '9') {
+          // A negative size, refused below as a size. getopt_long took it for options, and
+          // starts afresh after it, the argument before its vector standing for the name.
+          sizes.push_back(argument);
+          base = at;
+          optind = 0;
+          break;
+        }
+        return unknownOption(argument);
+      default:
+        if (const std::optional<int> fault = takeValue(code, optarg, argument, options)) {
+          return fault;
+        }
     }
   }
-  if (sides.size() == 1) {
-    return faultyArgument("the width '", widthText, "' needs a height after it");
+  // What follows "--" is operands alone.
+  for (int i = base + optind; i < count; ++i) {
+    sizes.push_back(texts[static_cast<std::size_t>(i)]);
+  }
+  std::int32_t sides[2] = {0, 0};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (i >= 2) {
+      return faultyArgument("unknown argument '", sizes[i], "'");
+    }
+    const bool number =
+        !sizes[i].empty() && (std::isdigit(static_cast<unsigned char>(sizes[i][0])) ||
+                              sizes[i][0] == '-' || sizes[i][0] == '+');
+    const std::optional<std::int32_t> side = sideIn(sizes[i]);
+    if (!number) {
+      return faultyArgument("unknown argument '", sizes[i], "'");
+    }
+    if (!side) {
+      return faultyArgument(i == 0 ? "the width must be an odd whole number of 7 or more, not '"
+                                   : "the height must be an odd whole number of 7 or more, not '",
+                            sizes[i], "'");
+    }
+    sides[i] = *side;
+  }
+  if (sizes.size() == 1) {
+    return faultyArgument("the width '", sizes[0], "' needs a height after it");
   }
   if (help) {
     return answerOnStandardOutput(usage, outputClosed);
@@ -199,7 +336,11 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
   if (version) {
     return answerOnStandardOutput("maze " MAZE_VERSION "\n", outputClosed);
   }
-  if (sides.size() == 2) {
+  if (options.count != 0 && sizes.empty()) {
+    return faultyArgument("'--count' needs a size after the options, as in 'maze --count ",
+                          std::to_string(options.count), " 21 15'");
+  }
+  if (sizes.size() == 2) {
     options.size = MazeSize{sides[0], sides[1]};
   }
   return std::nullopt;

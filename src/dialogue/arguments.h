@@ -13,9 +13,12 @@ struct MazeSize {
   std::int32_t height;
 };
 
+// The most mazes one run makes with --count.
+constexpr unsigned maxMazeCount = 1000;
+
 // What the command line asks of the program.
 struct Options {
-  std::optional<std::uint64_t> seed;  // --seed N: the start rooms made from N.
+  unsigned count = 0;  // --count N: N mazes of the size given; 0 for one.
   OutputOptions output;
   std::optional<MazeSize> size;  // WIDTH HEIGHT: one maze of that size, and no dialogue.
 };

@@ -1,5 +1,6 @@
 #include "dialogue/dialogue.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -14,10 +15,14 @@
 #include "maze/progress.h"
 #include "memory/pass_memory.h"
 #include "memory/pass_room.h"
+#include "output/maze_pdf.h"
 #include "output/maze_text.h"
+#include "output/pass_files.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/rand15.h"
 #include "platform/resources.h"
+#include "platform/seed.h"
 #include "solver/carved_route.h"
 
 namespace {
@@ -65,14 +70,21 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
   }
 }
 
-// Takes the output options, the plan of the pass, where the start rooms' seeds come from and
-// where to hand the thread that removes the old files (null to wait for it here); makes, solves
-// and shows one maze of the size. Returns how its files came out, or nothing when memory ran out
-// on the way, before any file was touched.
+// Takes the output options, the plan of the pass, where the start rooms' seeds come from when the
+// options give the maze no seed, the run's PDFs (null for the pass's own) and where to hand the
+// thread that removes the old files (null to wait for it here); makes, solves and shows one maze
+// of the size, with a seed as `--seed` makes it alone. Returns how its files came out, or
+// nothing when memory ran out on the way, before any file was touched.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    StartRoomSeeds& seeds, std::thread* cleanup) {
+                                    StartRoomSeeds& systemSeeds, PdfDocument* documents,
+                                    std::thread* cleanup) {
   startProgressLine();
   try {
+    StartRoomSeeds seeded(options.seed);
+    StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
+    if (options.seed) {
+      rand15State = rand15StartFor(*options.seed);
+    }
     const std::int32_t y = pickOddIndex(false, seeds);
     const std::int32_t x = pickOddIndex(true, seeds);
     // Made before the files are opened, so that no shortage of memory touches them; the carving
@@ -81,7 +93,9 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
     reserveCarving(rooms, options.view ? quadBytes(mazeWidth, mazeHeight) : 0);
     TextSource source;
     source.rooms = &rooms;
-    const PassWriting writing{plan.writeBehind, plan.replaceFiles, plan.spellers};
+    PassWriting writing{plan.writeBehind, plan.replaceFiles, plan.spellers};
+    writing.documents = documents;
+    writing.folderHeld = documents != nullptr || options.sheets > 0;
     return renderMazeMadeMeanwhile(
         source, options, consoleEncoding(), writing, &rooms.way,
         [&] {
@@ -102,11 +116,28 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
 
 enum class PassesEnd { Declined, OutOfMemory };
 
+// Where a run's mazes take their seeds: with --seed, each the one after the maze before it's,
+// and without, the start rooms from the system's source.
+struct RunSeeds {
+  std::optional<std::uint64_t> next;
+  StartRoomSeeds system;
+};
+
+// Takes the options and the run's seeds; returns the options of its next maze, with its seed.
+OutputOptions nextMaze(const OutputOptions& options, RunSeeds& seeds) {
+  OutputOptions maze = options;
+  maze.seed = seeds.next;
+  if (seeds.next) {
+    ++*seeds.next;  // Past the largest, the seeds go on from 0.
+  }
+  return maze;
+}
+
 // Takes the input stream, the output options, the plan of a pass of the size and where the
-// start rooms' seeds come from; runs passes for as long as the user asks for another. Returns why
+// mazes' seeds come from; runs passes for as long as the user asks for another. Returns why
 // they ended.
 PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan,
-                    StartRoomSeeds& seeds) {
+                    RunSeeds& seeds) {
   // Removes a pass's old files while its question waits, and is done before anything follows.
   std::thread cleanup;
   const auto waitForCleanup = [&cleanup] {
@@ -115,7 +146,7 @@ PassesEnd runPasses(std::istream& input, const OutputOptions& options, const Pas
     }
   };
   for (;;) {
-    if (!runPass(options, plan, seeds, &cleanup)) {
+    if (!runPass(nextMaze(options, seeds), plan, seeds.system, nullptr, &cleanup)) {
       waitForCleanup();
       return PassesEnd::OutOfMemory;
     }
@@ -149,6 +180,72 @@ int cannotMake(const char* before, const std::string& argument, const char* afte
   return 1;
 }
 
+// What a run of --count holds from its first maze to its last: its folder, and with --pdf the
+// PDFs, open, a page added by each maze.
+struct RunFiles {
+  PdfDocument documents[2];
+  PassFiles files;  // The PDFs, holding the folder; else only the hold.
+};
+
+// Takes the options, the plan and the count of mazes, and the run's files; holds the folder and
+// with --pdf opens the PDFs new and starts them. Returns false, said on the error stream, when
+// the folder is held or a PDF cannot be opened. Throws std::bad_alloc, before any file is
+// touched, when there is no memory for the PDFs.
+bool openRunFiles(const OutputOptions& options, const PassPlan& plan, unsigned count,
+                  RunFiles& run) {
+  FileFault fault;
+  if (!options.pdf) {
+    if (holdFolder(options.folder, run.files.hold)) {
+      return true;
+    }
+    fault = {FileFaultKind::Held, pathIn(options.folder, mazeFileName), EBUSY};
+    reportFileFault(fault, options);
+    return false;
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    makePdfDocument(run.documents[i], i == 1, count);
+    run.files.outputs[i] = &run.documents[i].output;
+  }
+  if (!openPassFiles(options.folder, documentNames(), plan.replaceFiles, true, run.files, fault) ||
+      !readyPassFiles(run.files, fault)) {
+    reportFileFault(fault, options);
+    return false;
+  }
+  for (PdfDocument& document : run.documents) {
+    startPdf(document);
+  }
+  return true;
+}
+
+// Takes the run's files; lets them go, the old PDFs kept as they were.
+void abandonRunFiles(RunFiles& run) {
+  if (run.files.count > 0) {
+    abandonPassFiles(run.files);
+  } else {
+    releaseFolder(run.files.hold);
+  }
+}
+
+// Takes the options and the run's files after its last maze; ends the PDFs and puts them in
+// place, and lets the folder go. Returns whether they came out whole, and else says why.
+bool finishRunFiles(const OutputOptions& options, RunFiles& run) {
+  if (run.files.count == 0) {
+    releaseFolder(run.files.hold);
+    return true;
+  }
+  WriteOutcome written;
+  for (PdfDocument& document : run.documents) {
+    written.note(endPdf(document));
+  }
+  FileFault fault;
+  const bool whole = finishPassFiles(run.files, written.allWritten(), fault);
+  removeOldPassFiles(run.files);
+  if (!whole) {
+    reportFileFault(fault, options);
+  }
+  return whole;
+}
+
 }  // namespace
 
 SizeResult readMazeSize(std::istream& input) {
@@ -172,9 +269,9 @@ SizeResult readMazeSize(std::istream& input) {
   }
 }
 
-int runDialogue(std::istream& input, const OutputOptions& options, StartRoomSeeds seeds,
-                std::uint64_t memoryCap) {
+int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t memoryCap) {
   const OutputOptions passOptions = startPasses(options);
+  RunSeeds seeds{options.seed, StartRoomSeeds()};
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -204,8 +301,8 @@ int runDialogue(std::istream& input, const OutputOptions& options, StartRoomSeed
   }
 }
 
-int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                StartRoomSeeds seeds, std::uint64_t memoryCap) {
+int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const OutputOptions& options,
+              std::uint64_t memoryCap) {
   if (const char* problem = folderProblem(options.folder)) {
     return cannotMake("cannot write files into '", options.folder.empty() ? "." : options.folder,
                       (std::string("': ") + problem + "\n").c_str());
@@ -214,20 +311,52 @@ int makeOneMaze(std::int32_t width, std::int32_t height, const OutputOptions& op
   mazeHeight = height;
   OutputOptions passOptions = startPasses(options);
   passOptions.namedFaults = true;
+  passOptions.sheets = count;
+  if (count > 0 && !passOptions.seed) {
+    // Each sheet shows its seed, and the seeds follow one another, as with --seed.
+    passOptions.seed = osRandomSeed();
+  }
   PassPlan plan{};
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  const std::string mazes = count > 0 ? std::to_string(count) + " mazes of " : "a maze of ";
   const PassRoom room = roomForPass(width, height, memoryCap, passOptions, plan);
   if (room == PassRoom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");
   }
   if (room == PassRoom::DiskShort) {
-    return cannotMake("the files of a maze of ", size,
+    return cannotMake(("the files of " + mazes).c_str(), size,
                       " cells need more disk space than is free\n");
   }
-  const std::optional<RenderResult> result = runPass(passOptions, plan, seeds, nullptr);
-  if (!result) {
-    return cannotMake("a maze of ", size, " cells ran out of memory\n");
+  RunSeeds seeds{passOptions.seed, StartRoomSeeds()};
+  if (count == 0) {
+    const std::optional<RenderResult> result =
+        runPass(nextMaze(passOptions, seeds), plan, seeds.system, nullptr, nullptr);
+    if (!result) {
+      return cannotMake("a maze of ", size, " cells ran out of memory\n");
+    }
+    return *result == RenderResult::Written ? 0 : 1;
   }
-  return *result == RenderResult::Written ? 0 : 1;
+  RunFiles run;
+  try {
+    if (!openRunFiles(passOptions, plan, count, run)) {
+      return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return cannotMake("the PDFs of ", mazes + size, " cells ran out of memory\n");
+  }
+  bool shown = true;
+  for (unsigned sheet = 1; sheet <= count; ++sheet) {
+    OutputOptions maze = nextMaze(passOptions, seeds);
+    maze.sheet = sheet;
+    maze.fileNumber = sheetNumber(sheet, count);
+    const std::optional<RenderResult> result =
+        runPass(maze, plan, seeds.system, passOptions.pdf ? run.documents : nullptr, nullptr);
+    if (!result || *result == RenderResult::NotOpened || *result == RenderResult::NotWritten) {
+      abandonRunFiles(run);
+      return result ? 1 : cannotMake("a maze of ", size, " cells ran out of memory\n");
+    }
+    shown = shown && *result == RenderResult::Written;
+  }
+  return finishRunFiles(passOptions, run) && shown ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include "dialogue/arguments.h"
 #include "dialogue/dialogue.h"
 #include "platform/process.h"
-#include "platform/seed.h"
 
 int main(int argc, char** argv) {
   const bool outputClosed = ensureStandardStreams();
@@ -13,9 +12,8 @@ int main(int argc, char** argv) {
           answerArguments(commandLineArguments(argc, argv), outputClosed, options)) {
     return *status;
   }
-  const StartRoomSeeds seeds(options.seed);
   if (options.size) {
-    return makeOneMaze(options.size->width, options.size->height, options.output, seeds);
+    return makeMazes(options.size->width, options.size->height, options.count, options.output);
   }
-  return runDialogue(std::cin, options.output, seeds);
+  return runDialogue(std::cin, options.output);
 }

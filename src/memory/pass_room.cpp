@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "memory/saturating.h"
+#include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "output/maze_text.h"
 #include "output/pass_files.h"
@@ -19,28 +21,58 @@ namespace {
 constexpr std::uint64_t diskReserveBlocks = 16;
 constexpr std::uint64_t diskReserveBytes = std::uint64_t{64} << 10U;
 
-// The files a pass writes, in the order of passFileNames: how many, their paths, and the most
-// bytes it writes into each.
+// The files a pass writes, or with --count the whole run: their paths, the most bytes written
+// into each, and where each lands.
 struct PassFileSizes {
   std::size_t count = 0;
-  std::string paths[4];
-  std::array<std::uint64_t, 4> bytes{};
-  FileSpot spots[4];
+  std::vector<std::string> paths;
+  std::vector<std::uint64_t> bytes;
+  std::vector<FileSpot> spots;
 };
 
-// Takes a size and the output options; returns the files a pass at that size writes. Throws
+// Takes the files so far, the folder, the names and the bytes of each; adds them.
+void addFiles(PassFileSizes& files, const std::string& folder, const PassFileNames& names,
+              const std::uint64_t* bytes) {
+  for (std::size_t i = 0; i < names.count; ++i) {
+    files.paths.push_back(pathIn(folder, names.names[i].c_str()));
+    files.spots.push_back(fileSpot(files.paths.back()));
+    files.bytes.push_back(bytes[i]);
+  }
+  files.count = files.paths.size();
+}
+
+// Takes a size and the output options; returns the files a pass at that size writes, and with
+// --count (the options' sheets) those of every pass of the run and its PDFs. Throws
 // std::bad_alloc when there is no memory for their paths.
 PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const OutputOptions& options) {
-  PassFileSizes files;
-  files.count = passFileCount(options);
-  for (std::size_t i = 0; i < files.count; ++i) {
-    files.paths[i] = pathIn(options.folder, passFileNames[i]);
-    files.spots[i] = fileSpot(files.paths[i]);
-  }
   const std::uint64_t text =
       options.utf8Files ? viewBytes(width, height) : textFileBytes(width, height);
-  files.bytes = {text, text, pictureBytesAtMost(width, height, false),
-                 pictureBytesAtMost(width, height, true)};
+  const std::uint64_t pictures[2] = {pictureBytesAtMost(width, height, false, options.walls),
+                                     pictureBytesAtMost(width, height, true, options.walls)};
+  const unsigned pages = std::max(options.sheets, 1U);
+  const std::uint64_t documents[2] = {pdfBytesAtMost(width, height, false, options.walls, pages),
+                                      pdfBytesAtMost(width, height, true, options.walls, pages)};
+  std::uint64_t bytes[maxPassFiles] = {text, text};
+  std::size_t count = 2;
+  if (options.pictures) {
+    bytes[count++] = pictures[0];
+    bytes[count++] = pictures[1];
+  }
+  bytes[count++] = documents[0];
+  bytes[count] = documents[1];
+  PassFileSizes files;
+  if (options.sheets == 0) {
+    addFiles(files, options.folder, passFileNames(options, true), bytes);
+    return files;
+  }
+  OutputOptions sheet = options;
+  for (unsigned k = 1; k <= options.sheets; ++k) {
+    sheet.fileNumber = sheetNumber(k, options.sheets);
+    addFiles(files, options.folder, passFileNames(sheet, false), bytes);
+  }
+  if (options.pdf) {
+    addFiles(files, options.folder, documentNames(), documents);
+  }
   return files;
 }
 
@@ -59,6 +91,7 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
   std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
+  std::size_t onDisk = 0;  // Files on a disk, of which one pass writes maxPassFiles at most.
   for (std::size_t i = 0; i < files.count; ++i) {
     const FileMemory file = fileMemory(files.paths[i].c_str(), folder);
     if (file.inMemory) {
@@ -69,16 +102,19 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
       }
     } else {
       diskBytes = saturatingPlus(diskBytes, files.bytes[i]);
-      behindBytes += writeBehindCacheBytes;
+      behindBytes += ++onDisk <= maxPassFiles ? writeBehindCacheBytes : 0;
     }
   }
   // No more than the control groups have charged of such files: those another group's process
   // wrote give back to that group.
   memoryBytes -= std::min(givenBack, controlGroupFileMemory(""));
+  // Every maze of the run is shown.
+  const std::uint64_t views =
+      saturatingTimes(viewBytes(width, height), std::max(options.sheets, 1U));
   if (options.view && streamInMemory(stderr)) {  // The view goes to a file kept in memory.
-    memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, viewBytes(width, height)));
+    memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, views));
   } else if (options.view && startWriteBehind(stderr).fd != -1) {  // To a file on a disk.
-    diskBytes = saturatingPlus(diskBytes, viewBytes(width, height));
+    diskBytes = saturatingPlus(diskBytes, views);
     behindBytes += writeBehindCacheBytes;
   }
   const unsigned spellers =
@@ -113,14 +149,14 @@ struct DiskNeed {
 
 // Takes the needs found so far, their count, a spot and what is needed and given back there;
 // adds them to the need of its file system.
-void addNeed(std::array<DiskNeed, 5>& needs, std::size_t& count, const FileSpot& spot,
-             std::uint64_t bytes, std::uint64_t givenBack) {
+void addNeed(std::vector<DiskNeed>& needs, const FileSpot& spot, std::uint64_t bytes,
+             std::uint64_t givenBack) {
   std::size_t at = 0;
-  while (at < count && needs[at].spot.device != spot.device) {
+  while (at < needs.size() && needs[at].spot.device != spot.device) {
     ++at;
   }
-  if (at == count) {
-    needs[count++].spot = spot;
+  if (at == needs.size()) {
+    needs.push_back(DiskNeed{spot});
   }
   needs[at].need = saturatingPlus(needs[at].need, diskBytesOf(bytes, spot.room.blockBytes));
   needs[at].givenBack = saturatingPlus(needs[at].givenBack, givenBack);
@@ -138,17 +174,16 @@ struct DiskFit {
 // program on the machine.
 DiskFit filesFitOnDisk(std::int32_t width, std::int32_t height, const OutputOptions& options,
                        const PassFileSizes& files) {
-  std::array<DiskNeed, 5> needs{};
-  std::size_t count = 0;
+  std::vector<DiskNeed> needs;
   for (std::size_t i = 0; i < files.count; ++i) {
-    addNeed(needs, count, files.spots[i], files.bytes[i], files.spots[i].oldBytes);
+    addNeed(needs, files.spots[i], files.bytes[i], files.spots[i].oldBytes);
   }
   FileSpot view;
   if (options.view && streamSpot(stderr, view)) {
-    addNeed(needs, count, view, viewBytes(width, height), 0);
+    addNeed(needs, view, viewBytes(width, height) * std::max(options.sheets, 1U), 0);
   }
   DiskFit fit{true, true};
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < needs.size(); ++i) {
     const DiskRoom& room = needs[i].spot.room;
     const std::uint64_t need = saturatingPlus(
         needs[i].need, std::max(diskReserveBlocks * room.blockBytes, diskReserveBytes));

@@ -4,13 +4,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "maze/grid.h"
 #include "memory/saturating.h"
 
 const char mazePictureName[] = "Maze.svg";
 const char answerPictureName[] = "Ans.svg";
-const char routeColour[] = "#e00000";
 
 namespace {
 
@@ -24,13 +24,25 @@ constexpr double pageMarginMm = 10;
 constexpr PrintablePage a4Page = {"A4", 210 - 2 * pageMarginMm, 297 - 2 * pageMarginMm};
 constexpr PrintablePage letterPage = {"letter", 215.9 - 2 * pageMarginMm, 279.4 - 2 * pageMarginMm};
 
-// The cells of white left around the maze on every side, room for the arrows.
+// The cells of white left around the maze on every side, room for the arrows, and the least
+// that is left where cells are small.
 constexpr double marginCells = 2;
+constexpr double leastMarginMm = 5;
+// An arrow is as wide and as long as this part of a cell, and never less than this on paper, so
+// that it shows on a large maze too; it fits in the least margin, standing half its length off.
+constexpr double arrowCells = 0.8;
+constexpr double leastArrowMm = 3;
+// The line under the maze: its band below the margin, its letters, and its baseline in the band.
+constexpr double captionBandMm = 7;
+constexpr double captionLetterMm = 3.5;
+constexpr double captionBaselineMm = 4.5;
 
 // The start of each line's path of walls and of its route. Each wall is a unit-wide stroke along
 // the middle of a run of walls; the route is a round-capped line through the middle of its
 // cells, a third of a cell wide.
 constexpr char wallPathStart[] = "<path stroke=\"#000\" d=\"";
+constexpr char thinWallPathStart[] =
+    "<path stroke=\"#000\" stroke-width=\".1\" stroke-linecap=\"round\" fill=\"none\" d=\"";
 constexpr char routePathStart[] =
     "<path stroke=\"#e00000\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
 constexpr char pathEnd[] = "\"/>\n";
@@ -138,15 +150,18 @@ bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, 
   return endPath(path);
 }
 
-// Takes a line's cells, the line above's (or null), its y and an output; draws the route of the
-// line as one path: along each run of two or more route cells, then up from each route cell
-// below another. Every route cell has a route cell beside it or above or below it, so each is on
-// some line of the path. Returns false when a write failed.
-bool drawRoute(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Output* output) {
+// Takes a line's cells, the line above's (or null), its y, a glyph, the start of its path and the
+// outputs to draw in (one or two); draws a line through the middles of the line's cells of that
+// glyph as one path: along each run of two or more, then up from each cell below another. Every
+// route cell, and every wall of a perfect maze, has one of its glyph beside it or above or below
+// it, so each is on some line of the path. Returns false when a write failed.
+bool drawMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
+                     GlyphNumber glyph, const char* start, Output* const* outputs,
+                     std::size_t count) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  PathOutputs path{&output, 1, routePathStart, false, {}};
+  PathOutputs path{outputs, count, start, false, {}};
   std::size_t pen = 0;  // The x of the cell whose middle the pen stands on.
-  forEachRun(cells, 2, [&](std::size_t x, std::size_t length) {
+  forEachRun(cells, glyph, [&](std::size_t x, std::size_t length) {
     if (length > 1) {
       char piece[pieceBytes];
       char* const at = movedTo(piece, path.started, path.started ? x - pen : x, y, ".5 ", " 0");
@@ -156,7 +171,7 @@ bool drawRoute(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y
   });
   bool up = false;  // Whether the pen has gone up from a cell of this line yet.
   for (std::size_t x = 0; x < width && above != nullptr; ++x) {
-    if (cells[x] != 2 || above[x] != 2) {
+    if (cells[x] != glyph || above[x] != glyph) {
       continue;
     }
     char piece[pieceBytes];
@@ -170,19 +185,50 @@ bool drawRoute(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y
 
 }  // namespace
 
-bool startPicture(bool route, Paper paper, Output& output) {
-  const auto width = static_cast<double>(mazeWidth);
-  const auto height = static_cast<double>(mazeHeight);
+PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper) {
   const PrintablePage& page = paper == Paper::Letter ? letterPage : a4Page;
-  // Units of a cell to the millimetre, for the maze and its margin to fill the page's width or
-  // its height; the view shows the whole page, the maze in its middle.
-  const double scale = std::min(page.widthMm / (width + 2 * marginCells),
-                                page.heightMm / (height + 2 * marginCells));
-  const double viewWidth = page.widthMm / scale;
-  const double viewHeight = page.heightMm / scale;
-  const double left = (width - viewWidth) / 2;
-  const double top = (height - viewHeight) / 2;
-  char start[1024];
+  const auto w = static_cast<double>(width);
+  const auto h = static_cast<double>(height);
+  PageLayout layout;
+  layout.widthMm = page.widthMm;
+  layout.heightMm = page.heightMm;
+  layout.marginMm = pageMarginMm;
+  layout.name = page.name;
+  // The maze and its margins fill the page's width or its height, the caption's band below.
+  const double roomHigh = page.heightMm - captionBandMm;
+  layout.cellMm = std::min(page.widthMm / (w + 2 * marginCells), roomHigh / (h + 2 * marginCells));
+  if (layout.cellMm * marginCells < leastMarginMm) {
+    layout.cellMm =
+        std::min((page.widthMm - 2 * leastMarginMm) / w, (roomHigh - 2 * leastMarginMm) / h);
+  }
+  const double margin = std::max(marginCells, leastMarginMm / layout.cellMm);
+  const double band = captionBandMm / layout.cellMm;
+  layout.width = page.widthMm / layout.cellMm;
+  layout.height = page.heightMm / layout.cellMm;
+  layout.left = (w - layout.width) / 2;
+  layout.top = (h + band - layout.height) / 2;
+  layout.arrow = std::max(arrowCells, leastArrowMm / layout.cellMm);
+  layout.captionSize = captionLetterMm / layout.cellMm;
+  layout.captionY = h + margin + captionBaselineMm / layout.cellMm;
+  return layout;
+}
+
+std::string captionOf(std::int32_t width, std::int32_t height, const OutputOptions& options) {
+  std::string caption = std::to_string(width) + " x " + std::to_string(height);
+  if (options.seed) {
+    caption += " \u00B7 seed " + std::to_string(*options.seed);
+  }
+  if (options.sheets > 0) {
+    caption += " \u00B7 " + std::to_string(options.sheet) + "/" + std::to_string(options.sheets);
+  }
+  return caption;
+}
+
+bool startPicture(bool route, const OutputOptions& options, Output& output) {
+  const PageLayout page = pageLayout(mazeWidth, mazeHeight, options.paper);
+  const double a = page.arrow;
+  const std::string caption = captionOf(mazeWidth, mazeHeight, options);
+  char start[1536];
   const int bytes =
       std::snprintf(start, sizeof start,
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -192,19 +238,28 @@ bool startPicture(bool route, Paper paper, Output& output) {
                     "<style>@page{size:%s portrait;margin:%.0fmm}</style>\n"
                     "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fff\"/>\n"
                     // An arrow into the entrance above it and one out of the exit below it.
-                    "<path d=\"M1.1 -1.2h.8l-.4 .8zM%d.1 %d.4h.8l-.4 .8z\"/>\n",
-                    page.widthMm, page.heightMm, left, top, viewWidth, viewHeight, mazeWidth,
-                    mazeHeight, route ? ", with its route" : "", page.name, pageMarginMm, left, top,
-                    viewWidth, viewHeight, mazeWidth - 2, mazeHeight);
+                    "<path d=\"M%.3f %.3fh%.3fl%.3f %.3fzM%.3f %.3fh%.3fl%.3f %.3fz\"/>\n"
+                    "<text x=\"%.3f\" y=\"%.3f\" font-family=\"Helvetica, Arial, sans-serif\" "
+                    "font-size=\"%.3f\" text-anchor=\"middle\">%s</text>\n",
+                    page.widthMm, page.heightMm, page.left, page.top, page.width, page.height,
+                    mazeWidth, mazeHeight, route ? ", with its route" : "", page.name,
+                    page.marginMm, page.left, page.top, page.width, page.height, 1.5 - a / 2,
+                    -1.5 * a, a, -a / 2, a, mazeWidth - 1.5 - a / 2, mazeHeight + a / 2, a, -a / 2,
+                    a, mazeWidth / 2.0, page.captionY, page.captionSize, caption.c_str());
   return put(output, start, static_cast<std::size_t>(bytes));
 }
 
 bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
-                      Output& maze, Output& answer) {
+                      Walls walls, Output& maze, Output& answer) {
   Output* const both[] = {&maze, &answer};
+  Output* const answerOnly[] = {&answer};
   WriteOutcome drawn;
-  drawn.note(drawWalls(cells, y, both, 2));
-  drawn.note(drawRoute(cells, above, y, &answer));
+  if (walls == Walls::Thin) {
+    drawn.note(drawMiddleLines(cells, above, y, 0, thinWallPathStart, both, 2));
+  } else {
+    drawn.note(drawWalls(cells, y, both, 2));
+  }
+  drawn.note(drawMiddleLines(cells, above, y, 2, routePathStart, answerOnly, 1));
   return drawn.allWritten();
 }
 
@@ -212,13 +267,15 @@ bool endPicture(Output& output) {
   return put(output, "</svg>\n", 7);
 }
 
-std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route) {
+std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls) {
   const auto cells = static_cast<std::uint64_t>(width);
-  // A run of walls "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n)
-  // bytes: at most three a cell. The route's runs along the line are as many and as long, and
-  // its ways up "m g 1v-1", g two or more since they stand in odd columns, take at most three
-  // and a half a cell. A path's start and end, with the first run's numbers, take 160 more.
-  const std::uint64_t walls = 160 + 3 * cells;
-  const std::uint64_t line = route ? walls + 160 + 3 * cells + (7 * cells + 1) / 2 : walls;
-  return saturatingPlus(1024, saturatingTimes(line, static_cast<std::uint64_t>(height)));
+  // A run "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n) bytes: at
+  // most three a cell. Solid walls are such runs. Lines through the middles add ways up
+  // "m g 1v-1", at most seven and a half bytes a cell for walls, which may stand in every
+  // column, and three and a half for the route, which stands in odd ones. A path's start and
+  // end, with the first run's numbers, take 160 more.
+  const std::uint64_t solid = 160 + 3 * cells;
+  const std::uint64_t wallsLine = walls == Walls::Thin ? solid + 160 + (15 * cells + 1) / 2 : solid;
+  const std::uint64_t line = route ? wallsLine + 160 + 3 * cells + (7 * cells + 1) / 2 : wallsLine;
+  return saturatingPlus(2048, saturatingTimes(line, static_cast<std::uint64_t>(height)));
 }

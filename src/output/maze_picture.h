@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "output/glyph_number.h"
 #include "output/output_buffer.h"
@@ -9,31 +10,55 @@
 
 // The pictures that `maze --svg` writes beside the text files, Maze.svg and Ans.svg, made to be
 // printed: a page of the paper asked for, its printable part filled, the maze centred on it
-// with a margin of two cells, and arrows at the entrance and the exit. The maze's cells are
-// squares of one unit, walls black on white; in Ans.svg the route is a red line along the
-// middle of its cells, narrower than a cell, so that a black-and-white print still tells it
-// from the walls. Each line's walls, and its route, are one path each, written line after line
-// as the text is.
+// with a margin of two cells (more where cells are small, for the arrows), arrows of at least
+// 3 mm at the entrance and the exit, and a line under it that names its size, its seed and its
+// sheet. The maze's cells are squares of one unit, walls black on white, filled or (--walls
+// thin) lines a tenth of a cell wide through their middles; in Ans.svg the route is a red line
+// along the middle of its cells, narrower than a cell, so that a black-and-white print still
+// tells it from the walls. Each line's walls, and its route, are one path each, written line
+// after line as the text is. The PDFs (maze_pdf.h) draw the same page.
 
 extern const char mazePictureName[];
 extern const char answerPictureName[];
 
-// The colour of the route in Ans.svg.
-extern const char routeColour[];
+// Where a page puts the maze, in cells of the maze from its top left corner, y downwards.
+struct PageLayout {
+  double widthMm = 0;  // The printable part of the paper, within its margins.
+  double heightMm = 0;
+  double marginMm = 0;    // Those margins, on every side.
+  const char* name = "";  // The paper, as CSS's @page size names it.
+  double cellMm = 0;      // A cell's side.
+  // The printable part, in cells: its left and top edges, and its width and height.
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+  double arrow = 0;  // An arrow's width and length, in cells; it stands half of that off the maze.
+  double captionSize = 0;  // The line under the maze: its letters' size and where it stands.
+  double captionY = 0;
+};
 
-// Takes whether the picture shows the route, the paper and its output; starts the picture for
+// Takes a size and the paper; returns where its page puts the maze.
+PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper);
+
+// Takes a size and the options; returns the line under the maze, in UTF-8: "21 x 15", with
+// " · seed 1234" when there is a seed and " · 3/30" with --count's sheets.
+std::string captionOf(std::int32_t width, std::int32_t height, const OutputOptions& options);
+
+// Takes whether the picture shows the route, the options and its output; starts the picture for
 // the current size. Returns false when a write failed.
-bool startPicture(bool route, Paper paper, Output& output);
+bool startPicture(bool route, const OutputOptions& options, Output& output);
 
-// Takes a line's glyph numbers, those of the line above (null for the first line), its y and
-// both pictures' outputs; draws the line in both, and in Ans.svg the route's way up from it.
-// Returns false when a write failed.
+// Takes a line's glyph numbers, those of the line above (null for the first line), its y, how
+// walls are drawn and both pictures' outputs; draws the line in both, and in Ans.svg the
+// route's way up from it. Returns false when a write failed.
 bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
-                      Output& maze, Output& answer);
+                      Walls walls, Output& maze, Output& answer);
 
 // Takes a picture's output; ends the picture. Returns false when a write failed.
 bool endPicture(Output& output);
 
-// Takes a size and whether the picture shows the route; returns the most bytes its picture can
-// take, saturating at UINT64_MAX.
-std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route);
+// Takes a size, whether the picture shows the route and how walls are drawn; returns the most
+// bytes its picture can take, saturating at UINT64_MAX.
+std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route,
+                                 Walls walls = Walls::Solid);

@@ -20,6 +20,7 @@
 #include "maze/progress.h"
 #include "memory/saturating.h"
 #include "output/glyph_number.h"
+#include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "output/output_buffer.h"
 #include "output/pass_files.h"
@@ -119,6 +120,9 @@ struct TextBuffers {
   std::size_t quadsPerLine = 0;
   Output files[2];     // Maze.txt and Ans.txt, written from the spellers' buffers.
   Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
+  // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
+  PdfDocument ownDocuments[2];
+  PdfDocument* documents[2] = {nullptr, nullptr};
   Output view;
   const QuadSpelling* viewSpelling = nullptr;
   // With --utf-8, the spellings of Maze.txt and Ans.txt, which are then spelled from the quads.
@@ -154,11 +158,12 @@ constexpr std::uint64_t viewBufferBytes = bufferBytes(3, chunkCells + 1);
 constexpr std::uint64_t pictureBufferBytes = bufferBytes(2, chunkCells + 1);
 static_assert(utf8View.glyphBytes == 3 && shiftJisView.glyphBytes <= 3);
 
-// Takes the options, the console's encoding, the most spellers and whether the view's quads are
-// to be kept in bytes given later; returns buffers for the current size. Throws std::bad_alloc
+// Takes the options, the console's encoding, the most spellers, whether the view's quads are
+// to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
+// for the current size. Throws std::bad_alloc
 // when there is no memory for them.
 TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            unsigned spellers, bool quadsGiven) {
+                            unsigned spellers, bool quadsGiven, PdfDocument* runDocuments) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   TextBuffers buffers;
   buffers.options = options;
@@ -188,6 +193,14 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
   if (options.pictures) {
     makeBuffer(buffers.pictures[0], pictureBufferBytes);
     makeBuffer(buffers.pictures[1], pictureBufferBytes);
+  }
+  if (options.pdf) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (runDocuments == nullptr) {
+        makePdfDocument(buffers.ownDocuments[i], i == 1, 1);
+      }
+      buffers.documents[i] = runDocuments != nullptr ? &runDocuments[i] : &buffers.ownDocuments[i];
+    }
   }
   return buffers;
 }
@@ -516,8 +529,8 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
   const OutputOptions& options = buffers.options;
   const std::size_t linesPerBand = buffers.bandLines;
   const std::size_t bands = bandCount(height, linesPerBand);
-  // With --svg, the line above the band stands first, for the route's ways up.
-  const std::size_t aboveLines = options.pictures ? 1 : 0;
+  // With pictures, the line above the band stands first, for the lines' ways up.
+  const std::size_t aboveLines = drawsPages(options) ? 1 : 0;
   WriteOutcome drawn;
   for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
     const std::size_t top = band * linesPerBand;
@@ -540,10 +553,14 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
         packQuads(cells, width, quads);
       }
       spellFileLine(cells, quads, buffers, speller.files);
+      const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
       if (options.pictures) {
-        const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
-        drawn.note(
-            drawPictureLines(cells, above, top + line, buffers.pictures[0], buffers.pictures[1]));
+        drawn.note(drawPictureLines(cells, above, top + line, options.walls, buffers.pictures[0],
+                                    buffers.pictures[1]));
+      }
+      if (options.pdf) {
+        drawPdfLines(cells, above, top + line, options.walls, buffers.documents[0],
+                     buffers.documents[1]);
       }
     }
     for (std::size_t i = 0; i < 2; ++i) {
@@ -574,8 +591,15 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   const OutputOptions& options = buffers.options;
   Turns turns;
   if (options.pictures) {
-    turns.written.note(startPicture(false, options.paper, buffers.pictures[0]));
-    turns.written.note(startPicture(true, options.paper, buffers.pictures[1]));
+    turns.written.note(startPicture(false, options, buffers.pictures[0]));
+    turns.written.note(startPicture(true, options, buffers.pictures[1]));
+  }
+  const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
+  for (PdfDocument* document : buffers.documents) {
+    if (document != nullptr) {
+      turns.written.note(!ownDocuments || startPdf(*document));
+      turns.written.note(startPdfPage(*document, options));
+    }
   }
   std::vector<std::thread> threads;
   try {
@@ -595,6 +619,12 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
     for (Output& picture : buffers.pictures) {
       turns.written.note(endPicture(picture));
       turns.written.note(writeOut(picture));
+    }
+  }
+  for (PdfDocument* document : buffers.documents) {
+    if (document != nullptr) {
+      turns.written.note(endPdfPage(*document, options));
+      turns.written.note(!ownDocuments || endPdf(*document));
     }
   }
   return turns.written.allWritten();
@@ -623,8 +653,10 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
   TextSource source;
   source.mazeGrid = mazeGrid;
   source.answerGrid = answerGrid;
+  PassWriting writing;
+  writing.writeBehind = writeBehind;
   return renderMazeMadeMeanwhile(
-      source, options, encoding, PassWriting{writeBehind, true, 1}, nullptr, [] {}, nullptr);
+      source, options, encoding, writing, nullptr, [] {}, nullptr);
 }
 
 std::size_t bandLines(std::int32_t width, std::int32_t height) {
@@ -634,7 +666,7 @@ std::size_t bandLines(std::int32_t width, std::int32_t height) {
 
 unsigned spellersFor(std::int32_t width, std::int32_t height, const OutputOptions& options,
                      unsigned most) {
-  if (options.pictures) {
+  if (drawsPages(options)) {
     return 1;
   }
   const std::size_t bands = bandCount(static_cast<std::size_t>(height), bandLines(width, height));
@@ -645,7 +677,7 @@ std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t 
                                                const OutputOptions& options) {
   const auto cells = static_cast<std::uint64_t>(width);
   const std::uint64_t lines = bandLines(width, height);
-  const std::uint64_t band = saturatingTimes(lines + (options.pictures ? 1 : 0), cells);
+  const std::uint64_t band = saturatingTimes(lines + (drawsPages(options) ? 1 : 0), cells);
   // A line end takes a cell's place.
   const std::uint64_t file =
       bufferBytes(fileGlyphBytes(options), saturatingTimes(lines, saturatingPlus(cells, 1)));
@@ -654,7 +686,8 @@ std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t 
 }
 
 std::uint64_t fixedTextBytes(const OutputOptions& options) {
-  return (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0);
+  return (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0) +
+         (options.pdf ? 2 * pdfMemoryBytes(std::max(options.sheets, 1U)) : 0);
 }
 
 std::uint64_t quadBytes(std::int32_t width, std::int32_t height) {
@@ -668,15 +701,27 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
                                      const std::function<void()>& make, std::thread* cleanup) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
-  TextBuffers buffers = makeTextBuffers(options, encoding, writing.spellers, quadsGiven);
+  TextBuffers buffers =
+      makeTextBuffers(options, encoding, writing.spellers, quadsGiven, writing.documents);
+  const PassFileNames names = passFileNames(options, writing.documents == nullptr);
   PassFiles files;
-  files.outputs[0] = &buffers.files[0];
-  files.outputs[1] = &buffers.files[1];
-  files.outputs[2] = &buffers.pictures[0];
-  files.outputs[3] = &buffers.pictures[1];
-  files.count = passFileCount(options);
+  Output* const outputs[] = {&buffers.files[0],
+                             &buffers.files[1],
+                             &buffers.pictures[0],
+                             &buffers.pictures[1],
+                             &buffers.ownDocuments[0].output,
+                             &buffers.ownDocuments[1].output};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < maxPassFiles; ++i) {
+    const bool picture = i == 2 || i == 3;
+    if ((picture && !options.pictures) || (i >= 4 && (!options.pdf || writing.documents))) {
+      continue;
+    }
+    files.outputs[next++] = outputs[i];
+  }
   FileFault fault;
-  bool opened = openPassFiles(options, writing.replace, files, fault);
+  bool opened =
+      openPassFiles(options.folder, names, writing.replace, !writing.folderHeld, files, fault);
   // Made whether or not the files could be opened, so that the mazes after it are the same.
   try {
     make();

@@ -9,6 +9,7 @@
 
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "output/maze_pdf.h"
 #include "output/output_options.h"
 #include "output/pass_files.h"
 #include "platform/console.h"
@@ -33,8 +34,8 @@ struct TextSource {
 std::size_t bandLines(std::int32_t width, std::int32_t height);
 
 // Takes a size, the options and the most threads to spell its text on; returns how many do:
-// no more than there are bands, and with --svg one, since the pictures are drawn as the lines
-// come, in order. At least 1.
+// no more than there are bands, and with pages (--svg, --pdf) one, since they are drawn as the
+// lines come, in order. At least 1.
 unsigned spellersFor(std::int32_t width, std::int32_t height, const OutputOptions& options,
                      unsigned most);
 
@@ -70,6 +71,10 @@ struct PassWriting {
   // once the maze is made, where the disk has no room for both.
   bool replace = true;
   unsigned spellers = 1;  // The most threads to spell the text on.
+  // The run's Maze.pdf and Ans.pdf (two), open, which the pass adds its page to; null for the
+  // pass's own with --pdf.
+  PdfDocument* documents = nullptr;
+  bool folderHeld = false;  // The run holds the folder for its passes.
 };
 
 // The same, with what to write and show as the options ask, the console's encoding given

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "maze/progress.h"
@@ -7,15 +9,33 @@
 // The paper the pictures are sized for: portrait, the maze centred within the printer's margins.
 enum class Paper { A4, Letter };
 
+// How the pictures draw walls: cells filled black, or lines through their centres that print
+// light.
+enum class Walls { Solid, Thin };
+
 // What every pass writes and shows, as the command line asks.
 struct OutputOptions {
   std::string folder;      // -C DIR: where the files go; "" for the current folder.
   bool pictures = false;   // --svg: Maze.svg and Ans.svg beside the text files.
   bool view = true;        // Not with --quiet: the maze shown on the console.
   bool utf8Files = false;  // --utf-8: the text files in UTF-8, with the view's glyphs.
+  bool pdf = false;        // --pdf: Maze.pdf and Ans.pdf too.
   Paper paper = Paper::A4;
+  Walls walls = Walls::Solid;
   ProgressHook progress = nullptr;  // Told how far a long pass has got; null for no one.
+  // The maze's seed, shown under each picture with its sheet's number among the sheets when
+  // --count makes them (0 and 0 otherwise), and with --count the number in its files' names, as
+  // "-03".
+  std::optional<std::uint64_t> seed;
+  unsigned sheet = 0;
+  unsigned sheets = 0;
+  std::string fileNumber;
   // The one maze of a size given on the command line: a file that cannot be opened or written
   // is named in one line, as GNU programs do, rather than in the dialogue's words.
   bool namedFaults = false;
 };
+
+// Takes the options; returns whether pages are drawn, as SVG or PDF, line after line in order.
+inline bool drawsPages(const OutputOptions& options) {
+  return options.pictures || options.pdf;
+}

@@ -5,17 +5,54 @@
 #include <new>
 #include <string>
 
+#include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
 const char mazeFileName[] = "Maze.txt";
 const char answerFileName[] = "Ans.txt";
-const char* const passFileNames[4] = {mazeFileName, answerFileName, mazePictureName,
-                                      answerPictureName};
+namespace {
 
-std::size_t passFileCount(const OutputOptions& options) {
-  return options.pictures ? 4 : 2;
+// Takes a file's name and the number a run gives it ("" for none); returns the name numbered.
+std::string numbered(const char* name, const std::string& number) {
+  const std::string plain = name;
+  const std::size_t dot = plain.rfind('.');
+  return plain.substr(0, dot) + number + plain.substr(dot);
+}
+
+}  // namespace
+
+PassFileNames passFileNames(const OutputOptions& options, bool documents) {
+  PassFileNames files;
+  const char* names[maxPassFiles] = {mazeFileName, answerFileName};
+  std::size_t count = 2;
+  if (options.pictures) {
+    names[count++] = mazePictureName;
+    names[count++] = answerPictureName;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    files.names[i] = numbered(names[i], options.fileNumber);
+  }
+  files.count = count;
+  if (options.pdf && documents) {
+    files.names[files.count++] = mazeDocumentName;
+    files.names[files.count++] = answerDocumentName;
+  }
+  return files;
+}
+
+std::string sheetNumber(unsigned sheet, unsigned sheets) {
+  const std::string digits = std::to_string(sheet);
+  return "-" + std::string(std::to_string(sheets).size() - digits.size(), '0') + digits;
+}
+
+PassFileNames documentNames() {
+  PassFileNames files;
+  files.names[0] = mazeDocumentName;
+  files.names[1] = answerDocumentName;
+  files.count = 2;
+  return files;
 }
 
 void abandonPassFiles(PassFiles& files) {
@@ -26,18 +63,22 @@ void abandonPassFiles(PassFiles& files) {
   releaseFolder(files.hold);
 }
 
-bool openPassFiles(const OutputOptions& options, bool replace, PassFiles& files, FileFault& fault) {
+bool openPassFiles(const std::string& folder, const PassFileNames& names, bool replace, bool holdIt,
+                   PassFiles& files, FileFault& fault) {
   // Named before anything is opened, so that a shortage of memory for the names touches nothing.
-  std::string paths[4];
+  files.count = names.count;
+  std::string paths[maxPassFiles];
+  const char* plainNames[maxPassFiles] = {};
   for (std::size_t i = 0; i < files.count; ++i) {
-    paths[i] = pathIn(options.folder, passFileNames[i]);
+    paths[i] = pathIn(folder, names.names[i].c_str());
+    plainNames[i] = names.names[i].c_str();
   }
-  if (!holdFolder(options.folder, files.hold)) {
+  if (holdIt && !holdFolder(folder, files.hold)) {
     fault = {FileFaultKind::Held, paths[0], EBUSY};
     return false;
   }
   try {
-    removeStaleFiles(options.folder, passFileNames, passFileCount(options));
+    removeStaleFiles(folder, plainNames, files.count);
     for (std::size_t i = 0; i < files.count; ++i) {
       if (!openNewFile(paths[i], replace, files.news[i])) {
         fault = {FileFaultKind::NotOpened, paths[i], files.news[i].error};

@@ -2,19 +2,37 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "output/output_buffer.h"
 #include "output/output_options.h"
 #include "platform/files.h"
 
 // The files every pass writes, in the folder the options name: Maze.txt and Ans.txt, and with
-// --svg Maze.svg and Ans.svg.
+// --svg Maze.svg and Ans.svg, with --count numbered as "Maze-03.txt"; and with --pdf Maze.pdf
+// and Ans.pdf, which with --count are the run's.
 extern const char mazeFileName[];
 extern const char answerFileName[];
-extern const char* const passFileNames[4];
 
-// Takes the options; returns how many of passFileNames a pass writes.
-std::size_t passFileCount(const OutputOptions& options);
+// The most files a pass writes.
+constexpr std::size_t maxPassFiles = 6;
+
+// The names of the files of a pass, or of a run, in that order.
+struct PassFileNames {
+  std::string names[maxPassFiles];
+  std::size_t count = 0;
+};
+
+// Takes the options and whether the pass writes the PDFs itself; returns its files' names.
+// Throws std::bad_alloc when there is no memory for them.
+PassFileNames passFileNames(const OutputOptions& options, bool documents);
+
+// Takes a sheet's number and how many sheets a run makes; returns the number in its files'
+// names, with as many digits as the sheets' count has, so that the names sort: "-03" of 30.
+std::string sheetNumber(unsigned sheet, unsigned sheets);
+
+// Returns the names of the PDFs, Maze.pdf and Ans.pdf.
+PassFileNames documentNames();
 
 // Why a pass's files did not come out, for its message.
 enum class FileFaultKind { None, Held, NotOpened, NotWritten };
@@ -28,21 +46,23 @@ struct FileFault {
 // opened new beside the old one (or, where it cannot be replaced, to be written over in place),
 // and put in place only when all are whole, so that a stop or a failure keeps the earlier maze.
 struct PassFiles {
-  Output* outputs[4] = {};  // In the order of passFileNames; their `file`s are set here.
-  NewFile news[4];
+  Output* outputs[maxPassFiles] = {};  // In the order of their names; `file`s are set here.
+  NewFile news[maxPassFiles];
   std::size_t count = 0;
-  FolderHold hold;
+  FolderHold hold;  // Held here, unless the run holds the folder for all its passes.
 };
 
 // Takes the files; closes all that were opened and removes the new ones, keeping the old files
 // as they were, and lets the folder go.
 void abandonPassFiles(PassFiles& files);
 
-// Takes the options, whether the files may be replaced (else all are written in place) and the
-// files with their outputs (as many as passFileCount); holds the folder, clears it of files that
-// killed passes left, and opens every file, stopping at the first that cannot be opened. Returns
-// whether all were, and else notes why in `fault` and lets go of what was opened.
-bool openPassFiles(const OutputOptions& options, bool replace, PassFiles& files, FileFault& fault);
+// Takes the folder, the files' names, whether the files may be replaced (else all are written in
+// place), whether to hold the folder (else the caller holds it) and the files with their
+// outputs (as many as the names); holds the folder, clears it of files that killed passes left,
+// and opens every file, stopping at the first that cannot be opened. Returns whether all were,
+// and else notes why in `fault` and lets go of what was opened.
+bool openPassFiles(const std::string& folder, const PassFileNames& names, bool replace, bool holdIt,
+                   PassFiles& files, FileFault& fault);
 
 // Takes the files as openPassFiles opened them; empties those to be written in place, which
 // only now lose their old text. Returns whether all could be, and else notes why in `fault` and

@@ -38,6 +38,22 @@ constexpr Rand15Leap rand15Leap(int steps) {
   return leap;
 }
 
+// Takes a number of steps, any up to 2^64 - 1; returns the leap that takes them, made from the
+// leaps of powers of two, 64 doublings at most.
+constexpr Rand15Leap rand15LeapOf(std::uint64_t steps) {
+  Rand15Leap leap{1, 0};
+  Rand15Leap power{rand15Multiplier, rand15Increment};  // 2^k steps.
+  for (; steps != 0; steps >>= 1U) {
+    if ((steps & 1U) != 0) {
+      leap = {leap.multiplier * power.multiplier,
+              leap.increment * power.multiplier + power.increment};
+    }
+    power = {power.multiplier * power.multiplier,
+             power.increment * power.multiplier + power.increment};
+  }
+  return leap;
+}
+
 // Takes a state and a leap; returns the state the leap reaches.
 constexpr std::uint32_t leapRand15(std::uint32_t state, Rand15Leap leap) {
   return state * leap.multiplier + leap.increment;

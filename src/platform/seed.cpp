@@ -4,6 +4,8 @@
 #include <exception>
 #include <random>
 
+#include "platform/rand15.h"
+
 namespace {
 
 // Takes SplitMix64's state; advances it and returns its next output.
@@ -36,6 +38,12 @@ std::uint32_t osRandomSeed() {
   } catch (const std::exception&) {
     return fallbackSeed();
   }
+}
+
+std::uint32_t rand15StartFor(std::uint64_t seed) {
+  // Unrelated to the start rooms' stream, which begins at the seed itself.
+  std::uint64_t state = seed ^ 0x6A09E667F3BCC908ULL;
+  return leapRand15(1, rand15LeapOf(splitMix64(state)));
 }
 
 std::uint32_t StartRoomSeeds::next() {

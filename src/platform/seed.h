@@ -8,6 +8,11 @@
 // Never fails.
 std::uint32_t osRandomSeed();
 
+// Takes a seed; returns the state the direction shuffle's sequence (see rand15.h) starts from for
+// it: the sequence's start, a number of steps made from the seed on, so that the sequence's
+// values stay what they are and different seeds enter it at different points. Cannot fail.
+std::uint32_t rand15StartFor(std::uint64_t seed);
+
 // Where the start rooms' engines take their seeds from: the operating system's random source,
 // or a fixed stream made from a number, so that a run's start rooms, and with them its mazes,
 // can be made again.

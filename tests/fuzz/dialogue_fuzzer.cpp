@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
-  const int status = runDialogue(input, {}, StartRoomSeeds(), fuzzMemoryCap());
+  const int status = runDialogue(input, {}, fuzzMemoryCap());
   if (status != 0 && status != 1) {
     std::abort();
   }

@@ -1,0 +1,432 @@
+#include "output/maze_pdf.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "maze/grid.h"
+#include "memory/saturating.h"
+#include "output/maze_picture.h"
+
+const char mazeDocumentName[] = "Maze.pdf";
+const char answerDocumentName[] = "Ans.pdf";
+
+struct PdfStream {
+  z_stream z{};
+};
+
+void PdfStreamEnd::operator()(PdfStream* stream) const {
+  deflateEnd(&stream->z);
+  delete stream;
+}
+
+namespace {
+
+constexpr double pointsPerMm = 72 / 25.4;
+
+// The page's content is compressed a buffer at a time; a line's piece is never longer than this.
+constexpr std::size_t contentBufferBytes = std::size_t{1} << 16U;
+constexpr std::size_t pieceBytes = 128;
+
+// Fixed objects, and the three of each page.
+constexpr unsigned catalogObject = 1;
+constexpr unsigned pagesObject = 2;
+constexpr unsigned fontObject = 3;
+constexpr unsigned infoObject = 4;
+constexpr unsigned firstPageObject = 5;
+
+// Deflate's settings: its fastest level, whose output is still a fifth of the plain content's
+// or less, and its default window and memory.
+constexpr int deflateLevel = 1;
+constexpr int deflateWindowBits = 15;
+constexpr int deflateMemLevel = 8;
+
+// Takes a document and bytes no longer than its buffer; adds them to the file.
+void putBytes(PdfDocument& document, const char* bytes, std::size_t length) {
+  document.written.note(put(document.output, bytes, length));
+  document.position += length;
+}
+
+void putText(PdfDocument& document, const std::string& text) {
+  putBytes(document, text.data(), text.size());
+}
+
+// Takes a document and an object's number; notes that it begins here, and begins it.
+void beginObject(PdfDocument& document, unsigned number) {
+  document.offsets[number] = document.position;
+  putText(document, std::to_string(number) + " 0 obj\n");
+}
+
+// Takes where to write and a whole number; writes it in decimal and returns the end.
+char* decimal(char* at, std::uint64_t number) {
+  return std::to_chars(at, at + 20, number).ptr;
+}
+
+// Takes where to write and a number; writes it with three decimals at most, no trailing zeros,
+// from its thousandths in whole numbers, so that every machine writes the same.
+char* fixed(char* at, double value) {
+  long long thousandths = std::llround(value * 1000);
+  if (thousandths < 0) {
+    *at++ = '-';
+    thousandths = -thousandths;
+  }
+  at = decimal(at, static_cast<std::uint64_t>(thousandths / 1000));
+  int rest = static_cast<int>(thousandths % 1000);
+  if (rest != 0) {
+    *at++ = '.';
+    for (int unit = 100; rest != 0; unit /= 10) {
+      *at++ = static_cast<char>('0' + rest / unit);
+      rest %= unit;
+    }
+  }
+  return at;
+}
+
+// Takes where to write and text; copies it there and returns the end.
+char* copied(char* at, const char* text) {
+  return std::copy_n(text, std::strlen(text), at);
+}
+
+// Takes a document; compresses its content buffer into the file, finishing the stream when
+// `finish`.
+void compressContent(PdfDocument& document, bool finish) {
+  z_stream& z = document.stream->z;
+  z.next_in = reinterpret_cast<Bytef*>(document.content.data());
+  z.avail_in = static_cast<uInt>(document.contentUsed);
+  Output& output = document.output;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(output.bytes.data() + output.used);
+    z.avail_out = static_cast<uInt>(output.bytes.size() - output.used);
+    const int result = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
+    const std::size_t made = output.bytes.size() - output.used - z.avail_out;
+    output.used += made;
+    document.position += made;
+    if (z.avail_out == 0) {
+      document.written.note(writeOut(output));
+      continue;
+    }
+    if (!finish || result == Z_STREAM_END) {
+      break;
+    }
+  }
+  document.contentUsed = 0;
+}
+
+// Takes a document and a piece of content spelled in a buffer of pieceBytes; adds it.
+void addContent(PdfDocument& document, const char* piece, const char* end) {
+  const auto bytes = static_cast<std::size_t>(end - piece);
+  if (document.content.size() - document.contentUsed < bytes) {
+    compressContent(document, false);
+  }
+  std::memcpy(document.content.data() + document.contentUsed, piece, bytes);
+  document.contentUsed += bytes;
+}
+
+// Takes where to write, a cell's x and y; writes its middle as "x.5 y.5 " and returns the end.
+char* middle(char* at, std::size_t x, std::size_t y) {
+  return copied(decimal(copied(decimal(at, x), ".5 "), y), ".5 ");
+}
+
+// Takes a line's cells, the line above's (or null), its y, a glyph and a document; adds a line
+// through the middles of the line's cells of that glyph, as the pictures draw them: along each
+// run of two or more, and up from each cell below another. Returns whether any was added.
+bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
+                    GlyphNumber glyph, PdfDocument& document) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  bool added = false;
+  char piece[pieceBytes];
+  for (std::size_t x = 0; x < width;) {
+    std::size_t length = 0;
+    while (x + length < width && cells[x + length] == glyph) {
+      ++length;
+    }
+    if (length > 1) {
+      char* at = copied(middle(piece, x, y), "m ");
+      addContent(document, piece, copied(middle(at, x + length - 1, y), "l\n"));
+      added = true;
+    }
+    x += std::max<std::size_t>(length, 1);
+  }
+  for (std::size_t x = 0; x < width && above != nullptr && y > 0; ++x) {
+    if (cells[x] == glyph && above[x] == glyph) {
+      char* at = copied(middle(piece, x, y), "m ");
+      addContent(document, piece, copied(middle(at, x, y - 1), "l\n"));
+      added = true;
+    }
+  }
+  return added;
+}
+
+// Takes a line's cells, its y and a document; adds the line's runs of walls as filled cells.
+void addSolidWalls(const GlyphNumber* cells, std::size_t y, PdfDocument& document) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  char piece[pieceBytes];
+  bool added = false;
+  for (std::size_t x = 0; x < width;) {
+    std::size_t length = 0;
+    while (x + length < width && cells[x + length] == 0) {
+      ++length;
+    }
+    if (length > 0) {
+      char* at = decimal(copied(decimal(copied(decimal(piece, x), " "), y), " "), length);
+      addContent(document, piece, copied(at, " 1 re\n"));
+      added = true;
+    }
+    x += std::max<std::size_t>(length, 1);
+  }
+  if (added) {
+    addContent(document, "f\n", "f\n" + 2);
+  }
+}
+
+// Takes a line's cells, the line above's, its y, how walls are drawn and a document; adds the
+// line's walls, and in Ans.pdf its route.
+void addLine(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Walls walls,
+             PdfDocument& document) {
+  static constexpr char thin[] = "0 G .1 w\n";
+  static constexpr char stroke[] = "S\n";
+  static constexpr char route[] = ".878 0 0 RG .3 w\n";
+  if (walls == Walls::Thin) {
+    addContent(document, thin, thin + std::strlen(thin));
+    if (addMiddleLines(cells, above, y, 0, document)) {
+      addContent(document, stroke, stroke + 2);
+    }
+  } else {
+    addSolidWalls(cells, y, document);
+  }
+  if (document.route) {
+    addContent(document, route, route + std::strlen(route));
+    if (addMiddleLines(cells, above, y, 2, document)) {
+      addContent(document, stroke, stroke + 2);
+    }
+  }
+}
+
+// Helvetica's widths, in thousandths of its size, of the characters a caption holds.
+unsigned helveticaWidth(char c) {
+  switch (c) {
+    case ' ':
+    case '/':
+    case '\xB7':
+      return 278;
+    case 'x':
+    case 's':
+      return 500;
+    default:  // Digits, 'e' and 'd'.
+      return 556;
+  }
+}
+
+// Returns the creation date SOURCE_DATE_EPOCH asks for, as PDF writes dates, or "" for none.
+std::string creationDate() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') {
+    return "";
+  }
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0' || seconds < 0) {
+    return "";
+  }
+  // Days to a civil date, after Howard Hinnant's days_from_civil, so that no time zone or C
+  // library is asked.
+  const long long days = seconds / 86400;
+  const long long inDay = seconds % 86400;
+  const long long z = days + 719468;
+  const long long era = z / 146097;
+  const long long dayOfEra = z - era * 146097;
+  const long long yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long mp = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char date[64];
+  std::snprintf(date, sizeof date, "D:%04lld%02lld%02lld%02lld%02lld%02lldZ", year, month, day,
+                inDay / 3600, inDay / 60 % 60, inDay % 60);
+  return date;
+}
+
+}  // namespace
+
+void makePdfDocument(PdfDocument& document, bool route, unsigned pages) {
+  document.route = route;
+  document.output.bytes.resize(contentBufferBytes);
+  document.content.resize(contentBufferBytes);
+  document.offsets.assign(firstPageObject + 3 * static_cast<std::size_t>(pages), 0);
+  document.stream.reset(new PdfStream);
+  if (deflateInit2(&document.stream->z, deflateLevel, Z_DEFLATED, deflateWindowBits,
+                   deflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+    document.stream.release();  // NOLINT(bugprone-unused-return-value): nothing to end.
+    throw std::bad_alloc();
+  }
+}
+
+bool startPdf(PdfDocument& document) {
+  // A comment of bytes beyond ASCII marks the file as binary for those that copy it.
+  putText(document, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  beginObject(document, catalogObject);
+  putText(document, "<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
+  beginObject(document, fontObject);
+  putText(document,
+          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>\n"
+          "endobj\n");
+  return document.written.allWritten();
+}
+
+bool startPdfPage(PdfDocument& document, const OutputOptions& options) {
+  const PageLayout page = pageLayout(mazeWidth, mazeHeight, options.paper);
+  const unsigned first = firstPageObject + 3 * document.pages;
+  char text[512];
+  char* at = text;
+  const double pageWidth = (page.widthMm + 2 * page.marginMm) * pointsPerMm;
+  const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
+  beginObject(document, first);
+  at = copied(at, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ");
+  at = copied(fixed(copied(fixed(at, pageWidth), " "), pageHeight),
+              "]/Resources<</Font<</F1 3 0 R>>>>/Contents ");
+  at = copied(decimal(at, first + 1), " 0 R>>\nendobj\n");
+  putBytes(document, text, static_cast<std::size_t>(at - text));
+  beginObject(document, first + 1);
+  at = copied(text, "<</Length ");
+  at = copied(decimal(at, first + 2), " 0 R/Filter/FlateDecode>>\nstream\n");
+  putBytes(document, text, static_cast<std::size_t>(at - text));
+  document.streamStart = document.position;
+  deflateReset(&document.stream->z);
+  // The maze's cells, y downwards, from the printable part's top left corner; then the arrows.
+  const double cell = page.cellMm * pointsPerMm;
+  const double x0 = (page.marginMm - page.left * page.cellMm) * pointsPerMm;
+  const double y0 = pageHeight - (page.marginMm - page.top * page.cellMm) * pointsPerMm;
+  const double a = page.arrow;
+  at = copied(text, "q\n");
+  at = copied(
+      fixed(copied(fixed(copied(fixed(copied(fixed(at, cell), " 0 0 "), -cell), " "), x0), " "),
+            y0),
+      " cm\n");
+  const double arrows[2][2] = {{1.5, -1.5 * a}, {mazeWidth - 1.5, mazeHeight + a / 2}};
+  for (int i = 0; i < 2; ++i) {
+    const double tipY = i == 0 ? arrows[i][1] + a : arrows[i][1] + a;
+    at = copied(fixed(copied(fixed(at, arrows[i][0] - a / 2), " "), arrows[i][1]), " m ");
+    at = copied(fixed(copied(fixed(at, arrows[i][0] + a / 2), " "), arrows[i][1]), " l ");
+    at = copied(fixed(copied(fixed(at, arrows[i][0]), " "), tipY), " l h\n");
+  }
+  at = copied(at, "f\n1 J 1 j\n");
+  addContent(document, text, at);
+  return document.written.allWritten();
+}
+
+void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Walls walls,
+                  PdfDocument* maze, PdfDocument* answer) {
+  for (PdfDocument* document : {maze, answer}) {
+    if (document != nullptr) {
+      addLine(cells, above, y, walls, *document);
+    }
+  }
+}
+
+bool endPdfPage(PdfDocument& document, const OutputOptions& options) {
+  const PageLayout page = pageLayout(mazeWidth, mazeHeight, options.paper);
+  // The caption in WinAnsiEncoding, whose middle dot is one byte.
+  std::string caption;
+  for (const char c : captionOf(mazeWidth, mazeHeight, options)) {
+    if (c != '\xC2') {
+      caption += c;
+    }
+  }
+  const double size = page.captionSize * page.cellMm * pointsPerMm;
+  double width = 0;
+  for (const char c : caption) {
+    width += helveticaWidth(c) * size / 1000;
+  }
+  const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
+  const double x =
+      (page.marginMm + (mazeWidth / 2.0 - page.left) * page.cellMm) * pointsPerMm - width / 2;
+  const double y =
+      pageHeight - (page.marginMm + (page.captionY - page.top) * page.cellMm) * pointsPerMm;
+  char text[256];
+  char* at = copied(text, "Q\nBT /F1 ");
+  at = copied(fixed(at, size), " Tf ");
+  at = copied(fixed(copied(fixed(at, x), " "), y), " Td (");
+  at = copied(copied(at, caption.c_str()), ") Tj ET\n");
+  addContent(document, text, at);
+  compressContent(document, true);
+  const std::uint64_t length = document.position - document.streamStart;
+  const unsigned first = firstPageObject + 3 * document.pages;
+  putText(document, "\nendstream\nendobj\n");
+  beginObject(document, first + 2);
+  putText(document, std::to_string(length) + "\nendobj\n");
+  ++document.pages;
+  return document.written.allWritten();
+}
+
+bool endPdf(PdfDocument& document) {
+  beginObject(document, pagesObject);
+  putText(document, "<</Type/Pages/Count " + std::to_string(document.pages) + "/Kids[");
+  for (unsigned page = 0; page < document.pages; ++page) {
+    putText(document, std::string(page == 0 ? "" : " ") +
+                          std::to_string(firstPageObject + 3 * page) + " 0 R");
+  }
+  putText(document, "]>>\nendobj\n");
+  beginObject(document, infoObject);
+  const std::string date = creationDate();
+  putText(document, "<</Producer(maze " MAZE_VERSION ")" +
+                        (date.empty() ? std::string() : "/CreationDate(" + date + ")") +
+                        ">>\nendobj\n");
+  const std::uint64_t table = document.position;
+  const unsigned objects = firstPageObject + 3 * document.pages;
+  putText(document, "xref\n0 " + std::to_string(objects) + "\n0000000000 65535 f \n");
+  for (unsigned object = 1; object < objects; ++object) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(document.offsets[object]));
+    putBytes(document, entry, 20);
+  }
+  putText(document, "trailer\n<</Size " + std::to_string(objects) +
+                        "/Root 1 0 R/Info 4 0 R>>\nstartxref\n" + std::to_string(table) +
+                        "\n%%EOF\n");
+  document.written.note(writeOut(document.output));
+  return document.written.allWritten();
+}
+
+std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls,
+                             unsigned pages) {
+  const auto cells = static_cast<std::uint64_t>(width);
+  const std::uint64_t xDigits = std::to_string(width).size();
+  const std::uint64_t yDigits = std::to_string(height).size();
+  // A run of walls "x y n 1 re\n" covers a cell and the one after it at least. A line through
+  // the middles "x.5 y.5 m x.5 y.5 l\n" runs along two cells and the one after them at least,
+  // or goes up from one cell, which walls may do from every cell, the route from every other.
+  const std::uint64_t run = 2 * xDigits + yDigits + 9;
+  const std::uint64_t middles = 4 * xDigits + 4 * yDigits + 16;
+  const std::uint64_t solid = (cells + 1) / 2 * run + 4;
+  const std::uint64_t thin = (cells + 2) / 3 * middles + cells * middles + 16;
+  const std::uint64_t routeBytes =
+      route ? (cells + 2) / 3 * middles + (cells + 1) / 2 * middles + 24 : 0;
+  const std::uint64_t line = (walls == Walls::Thin ? thin : solid) + routeBytes;
+  const std::uint64_t content =
+      saturatingPlus(1024, saturatingTimes(line, static_cast<std::uint64_t>(height)));
+  // What deflate makes of it at the most, as zlib's compressBound says.
+  const std::uint64_t compressed =
+      saturatingPlus(content, (content >> 12U) + (content >> 14U) + (content >> 25U) + 13 + 6);
+  // A page's objects, and the document's own, with an entry of the table for each.
+  const std::uint64_t page = saturatingPlus(compressed, 512);
+  return saturatingPlus(2048, saturatingTimes(page, pages));
+}
+
+std::uint64_t pdfMemoryBytes(unsigned pages) {
+  // The output's and the content's buffers, the offsets, and deflate's state: its window and
+  // hash tables as zlib sizes them, and its own record.
+  const std::uint64_t deflateState = (std::uint64_t{1} << (deflateWindowBits + 2)) +
+                                     (std::uint64_t{1} << (deflateMemLevel + 9)) +
+                                     (std::uint64_t{8} << 10U);
+  return 2 * contentBufferBytes + 8 * (firstPageObject + 3 * std::uint64_t{pages}) + deflateState +
+         sizeof(PdfStream);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "output/glyph_number.h"
+#include "output/output_buffer.h"
+#include "output/output_options.h"
+
+// Maze.pdf and Ans.pdf, with --pdf: the pictures' pages (see maze_picture.h) as a PDF 1.4 file,
+// one page a maze, written as the lines come. The file is
+//   the header; object 1 the catalog, 3 the font (Helvetica, one of the standard fonts, so that
+//   nothing is embedded);
+//   for the k-th page, from 0: object 5 + 3k the page, 6 + 3k its content stream (FlateDecode),
+//   7 + 3k that stream's length, known once it is written;
+//   object 2 the page tree, 4 the document information (the program, and with
+//   SOURCE_DATE_EPOCH the creation date), the cross-reference table and the trailer.
+// The content draws in the maze's cells, y downwards, through one transformation: integers for
+// every corner, so that the same maze gives the same bytes on every machine.
+
+extern const char mazeDocumentName[];
+extern const char answerDocumentName[];
+
+struct PdfStream;
+struct PdfStreamEnd {
+  void operator()(PdfStream* stream) const;
+};
+
+// One PDF being written: its output, how far into the file it has got, where each object
+// begins, and the page's content on its way through the compressor.
+struct PdfDocument {
+  Output output;
+  bool route = false;                  // Ans.pdf: the route drawn.
+  std::uint64_t position = 0;          // The bytes put into the output so far.
+  std::vector<std::uint64_t> offsets;  // By object number; 0 for none yet.
+  unsigned pages = 0;
+  std::vector<char> content;  // The page's content, before it is compressed.
+  std::size_t contentUsed = 0;
+  std::uint64_t streamStart = 0;
+  std::unique_ptr<PdfStream, PdfStreamEnd> stream;
+  WriteOutcome written;
+};
+
+// Takes a document, whether it shows the route and the most pages it gets; makes its buffers
+// and its compressor. Throws std::bad_alloc when there is no memory for them.
+void makePdfDocument(PdfDocument& document, bool route, unsigned pages);
+
+// Takes a document whose output's file is open; writes its header. Returns false when a write
+// failed.
+bool startPdf(PdfDocument& document);
+
+// Takes a document and the options of the maze of the current size; starts its page. Returns
+// false when a write failed.
+bool startPdfPage(PdfDocument& document, const OutputOptions& options);
+
+// Takes a line's glyph numbers, those of the line above (null for the first line), its y, how
+// walls are drawn and the documents (Maze.pdf and Ans.pdf, either null for none); draws the line
+// in both, and in Ans.pdf the route's way up from it.
+void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Walls walls,
+                  PdfDocument* maze, PdfDocument* answer);
+
+// Takes a document and the options of its page; ends the page with the line under the maze.
+// Returns false when a write failed, on this page or before.
+bool endPdfPage(PdfDocument& document, const OutputOptions& options);
+
+// Takes a document; ends the file and writes out what it holds. Returns false when
+// a write failed.
+bool endPdf(PdfDocument& document);
+
+// Takes a size, whether the route is drawn, how walls are drawn and the pages; returns the most
+// bytes the document takes, saturating at UINT64_MAX.
+std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls,
+                             unsigned pages);
+
+// Takes the most pages; returns the bytes a document's buffers and compressor take.
+std::uint64_t pdfMemoryBytes(unsigned pages);
