@@ -154,6 +154,69 @@ const CommandLineCase commandLineCases[] = {
      2,
      {text(faulty("'--paper' takes a4 or letter, not 'a5'"))},
      nullptr},
+    // As GNU programs read them: options together, values joined, names shortened, "--".
+    {"ShortOptionsTogether", {"-qC", "sheet", "9", "7"}, 0, {}, "sheet", 9, 7},
+    {"ValueJoined", {"-qCsheet", "9", "7"}, 0, {}, "sheet", 9, 7},
+    {"LongOptionsShortened",
+     {"--qu", "--dir", "sheet", "--wal=thin", "9", "7"},
+     0,
+     {},
+     "sheet",
+     9,
+     7},
+    {"EndOfOptions", {"-q", "--", "9", "7"}, 0, {}, ".", 9, 7},
+    {"PlusSign", {"-q", "+9", "+7"}, 0, {}, ".", 9, 7},
+    {"NegativeAfterTheEnd",
+     {"--", "9", "-7"},
+     2,
+     {text(faulty("the height must be an odd whole number of 7 or more, not '-7'"))},
+     nullptr},
+    {"OptionAfterTheEnd",
+     {"--", "-q", "9", "7"},
+     2,
+     {text(faulty("unknown argument '-q'"))},
+     nullptr},
+    {"AmbiguousOption",
+     {"--s", "7", "7"},
+     2,
+     {text(faulty("'--s' may be any of --seed, --svg"))},
+     nullptr},
+    {"ValueForAFlag",
+     {"--svg=yes", "7", "7"},
+     2,
+     {text(faulty("'--svg' takes no value"))},
+     nullptr},
+    {"CountZero",
+     {"--count", "0", "7", "7"},
+     2,
+     {text(faulty("'--count' takes a whole number from 1 to 1000, not '0'"))},
+     nullptr},
+    {"CountNegative",
+     {"--count", "-2", "7", "7"},
+     2,
+     {text(faulty("'--count' takes a whole number from 1 to 1000, not '-2'"))},
+     nullptr},
+    {"CountNoNumber",
+     {"--count=x", "7", "7"},
+     2,
+     {text(faulty("'--count' takes a whole number from 1 to 1000, not 'x'"))},
+     nullptr},
+    {"CountBeyondTheBound",
+     {"--count", "1001", "7", "7"},
+     2,
+     {text(faulty("'--count' takes a whole number from 1 to 1000, not '1001'"))},
+     nullptr},
+    {"CountWithNothingAfter", {"--count"}, 2, {text(faulty("'--count' needs a number"))}, nullptr},
+    {"CountWithoutASize",
+     {"--count", "3"},
+     2,
+     {text(faulty("'--count' needs a size after the options, as in 'maze --count 3 21 15'"))},
+     nullptr},
+    {"DottedWalls",
+     {"--walls", "dotted", "7", "7"},
+     2,
+     {text(faulty("'--walls' takes thin or solid, not 'dotted'"))},
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, CommandLine, testing::ValuesIn(commandLineCases),
@@ -222,6 +285,14 @@ TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
   small.arguments = {"--svg", "-q", "301", "301"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
+  // A run of --count is checked whole, before its first maze: ten of 101 x 101 fit, thirty not.
+  small.arguments = {"-q", "--count", "30", "101", "101"};
+  run = runMaze("", dir.path(), small);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "maze: the files of 30 mazes of 101 x 101 cells need more disk space than is free\n");
+  small.arguments = {"-q", "--count", "10", "101", "101"};
+  EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
 }
 
 // Takes what a file holds after a stopped pass, what it held before and the whole of what the
@@ -313,6 +384,102 @@ TEST(CommandLine, MakesTheMazeTheDialogueMakesForTheSameSeed) {
     EXPECT_EQ(given[i], typed[i]) << "file " << i;
   }
   EXPECT_NE(given[3].find("</svg>"), std::string::npos);
+}
+
+// Takes the names of what a folder holds; returns them sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Count, NumbersTheFilesSoThatTheySort) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"--count", "1"}, {"Ans-1.txt", "Maze-1.txt"}},
+      {{"--count", "3", "--svg"},
+       {"Ans-1.svg", "Ans-1.txt", "Ans-2.svg", "Ans-2.txt", "Ans-3.svg", "Ans-3.txt", "Maze-1.svg",
+        "Maze-1.txt", "Maze-2.svg", "Maze-2.txt", "Maze-3.svg", "Maze-3.txt"}},
+      {{"--count", "10", "--pdf"},
+       {"Ans-01.txt",  "Ans-02.txt",  "Ans-03.txt",  "Ans-04.txt",  "Ans-05.txt",  "Ans-06.txt",
+        "Ans-07.txt",  "Ans-08.txt",  "Ans-09.txt",  "Ans-10.txt",  "Ans.pdf",     "Maze-01.txt",
+        "Maze-02.txt", "Maze-03.txt", "Maze-04.txt", "Maze-05.txt", "Maze-06.txt", "Maze-07.txt",
+        "Maze-08.txt", "Maze-09.txt", "Maze-10.txt", "Maze.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    TempDir dir;
+    std::filesystem::create_directory("sheets");
+    Surroundings surroundings;
+    surroundings.arguments = c.arguments;
+    surroundings.arguments.insert(surroundings.arguments.end(), {"-q", "-C", "sheets", "9", "7"});
+    const MazeRun run = runMaze("", dir.path(), surroundings);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(namesIn("sheets"), c.names);
+  }
+}
+
+TEST(Count, EachMazeIsTheMazeOfItsSeedAloneAndAllDiffer) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"-q",      "--svg", "--seed", "18446744073709551515",
+                            "--count", "200",   "21",     "15"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  std::vector<std::string> answers;
+  for (int k = 1; k <= 200; ++k) {
+    const std::string number = (k < 10 ? "00" : k < 100 ? "0" : "") + std::to_string(k);
+    answers.push_back(readFile("Ans-" + number + ".txt"));
+    ASSERT_TRUE(holdsMaze(answers.back(), 21, 15)) << number;
+  }
+  std::vector<std::string> different = answers;
+  std::sort(different.begin(), different.end());
+  EXPECT_EQ(std::unique(different.begin(), different.end()) - different.begin(), 200)
+      << "200 seeds, 200 mazes";
+  // The k-th is the maze of the seed S + k - 1 made alone, the seeds going on past the largest
+  // from 0; its picture names that seed and its sheet.
+  struct Sheet {
+    const char* number;
+    const char* seed;
+  };
+  for (const Sheet sheet :
+       {Sheet{"001", "18446744073709551515"}, Sheet{"101", "18446744073709551615"},
+        Sheet{"102", "0"}, Sheet{"200", "98"}}) {
+    SCOPED_TRACE(sheet.number);
+    const TempDir alone;
+    surroundings.arguments = {"-q", "--svg", "--seed", sheet.seed, "21", "15"};
+    ASSERT_EQ(runMaze("", alone.path(), surroundings).status, 0);
+    const std::string kth = dir.path() + "/Ans-" + sheet.number;
+    EXPECT_EQ(readFile(kth + ".txt"), readFile("Ans.txt"));
+    EXPECT_EQ(readFile(dir.path() + "/Maze-" + sheet.number + ".txt"), readFile("Maze.txt"));
+    const std::string caption = "21 x 15 \u00B7 seed " + std::string(sheet.seed);
+    EXPECT_NE(readFile("Ans.svg").find(">" + caption + "</text>"), std::string::npos);
+    EXPECT_NE(readFile(kth + ".svg")
+                  .find(">" + caption + " \u00B7 " + std::to_string(std::stoi(sheet.number)) +
+                        "/200</text>"),
+              std::string::npos);
+  }
+}
+
+TEST(Count, WithoutASeedEachSheetShowsTheSeedThatMakesItAgain) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "--svg", "--count", "2", "21", "15"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  const std::string picture = readFile("Ans-2.svg");
+  const std::size_t at = picture.find(" seed ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string seed = picture.substr(at + 6, picture.find(' ', at + 6) - at - 6);
+  const TempDir alone;
+  surroundings.arguments = {"-q", "--seed", seed, "21", "15"};
+  ASSERT_EQ(runMaze("", alone.path(), surroundings).status, 0);
+  EXPECT_EQ(readFile("Ans.txt"), readFile(dir.path() + "/Ans-2.txt"));
 }
 
 TEST(CommandLine, Utf8FilesHoldTheViewsGlyphs) {

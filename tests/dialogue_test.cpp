@@ -543,6 +543,10 @@ TEST(Seed, TheSameSeedGivesTheSameRunByteForByteAndAnotherAnotherMaze) {
   const RunBytes other = runWith({}, {"--seed", "43"}, seededInput);
   EXPECT_NE(other.answer, first.answer) << "101 x 51 has 1250 rooms to start from";
   EXPECT_NE(runWith({}, {}, seededInput).answer, first.answer) << "without a seed, any start";
+  // Each maze takes the seed after the one before it's: the third is the maze of 44 alone.
+  const RunBytes third = runWith({}, {"-q", "--seed", "44", "101", "51"}, "");
+  EXPECT_EQ(third.answer, first.answer);
+  EXPECT_EQ(third.maze, first.maze);
 }
 
 TEST(Seed, TheWindowsBuildMakesTheLinuxBuildsMazes) {

@@ -1,6 +1,7 @@
 #include "output/maze_text.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <optional>
@@ -226,6 +227,99 @@ TEST(RenderMaze, ThinWallsAreLinesThroughTheWallsMiddles) {
   EXPECT_EQ(drawn, expected);
   EXPECT_EQ(maze.find("<path stroke=\"#000\" d="), std::string::npos) << "no solid walls";
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile) << "the text is the same";
+}
+
+// Takes a PDF's bytes; returns its first page's content, inflated, or "" when it cannot be.
+std::string pageContent(const std::string& pdf) {
+  const std::size_t start = pdf.find("stream\n");
+  const std::size_t end = pdf.find("\nendstream");
+  if (start == std::string::npos || end == std::string::npos) {
+    return "";
+  }
+  std::string content(1 << 20, '\0');
+  uLongf length = content.size();
+  const std::string stream = pdf.substr(start + 7, end - start - 7);
+  if (uncompress(reinterpret_cast<Bytef*>(content.data()), &length,
+                 reinterpret_cast<const Bytef*>(stream.data()), stream.size()) != Z_OK) {
+    return "";
+  }
+  content.resize(length);
+  return content;
+}
+
+// Takes a PDF's bytes; returns how many of its cross-reference table's entries name an offset
+// where no object of that number begins, -1 when no table is found.
+int misplacedObjects(const std::string& pdf) {
+  const std::size_t startxref = pdf.rfind("startxref\n");
+  if (startxref == std::string::npos) {
+    return -1;
+  }
+  const std::size_t table = std::stoul(pdf.substr(startxref + 10));
+  if (pdf.compare(table, 5, "xref\n") != 0) {
+    return -1;
+  }
+  const std::size_t count = std::stoul(pdf.substr(table + 7));
+  const std::size_t entries = pdf.find('\n', table + 5) + 1;
+  int misplaced = 0;
+  for (std::size_t object = 1; object < count; ++object) {
+    const std::size_t offset = std::stoul(pdf.substr(entries + 20 * object, 10));
+    const std::string begins = std::to_string(object) + " 0 obj\n";
+    misplaced += pdf.compare(offset, begins.size(), begins) != 0 ? 1 : 0;
+  }
+  return misplaced;
+}
+
+TEST(Pdf, ASmallMazeByteForByte) {
+  // The page's content: the cells y downwards, 17.273 mm (48.962 points) a cell, from the maze's
+  // top left corner, 10 mm and 2 cells from the page's left edge and 10 mm and 4.316 cells from
+  // its top; the arrows; the walls a line at a time, then in Ans.pdf the route; the caption,
+  // 3.5 mm high, centred under the maze.
+  const std::string walls[7] = {"0 0 1 1 re\n2 0 5 1 re\nf\n",
+                                "0 1 1 1 re\n6 1 1 1 re\nf\n",
+                                "0 2 3 1 re\n4 2 3 1 re\nf\n",
+                                "0 3 1 1 re\n2 3 1 1 re\n6 3 1 1 re\nf\n",
+                                "0 4 1 1 re\n2 4 3 1 re\n6 4 1 1 re\nf\n",
+                                "0 5 1 1 re\n6 5 1 1 re\nf\n",
+                                "0 6 5 1 re\n6 6 1 1 re\nf\n"};
+  const std::string route[7] = {"",
+                                "1.5 1.5 m 3.5 1.5 l\n1.5 1.5 m 1.5 0.5 l\nS\n",
+                                "3.5 2.5 m 3.5 1.5 l\nS\n",
+                                "3.5 3.5 m 5.5 3.5 l\n3.5 3.5 m 3.5 2.5 l\nS\n",
+                                "5.5 4.5 m 5.5 3.5 l\nS\n",
+                                "5.5 5.5 m 5.5 4.5 l\nS\n",
+                                "5.5 6.5 m 5.5 5.5 l\nS\n"};
+  const std::string start =
+      "q\n48.962 0 0 -48.962 126.271 602.233 cm\n"
+      "1.1 -1.2 m 1.9 -1.2 l 1.5 -0.4 l h\n5.1 7.4 m 5.9 7.4 l 5.5 8.2 l h\nf\n1 J 1 j\n";
+  const std::string caption = "Q\nBT /F1 9.921 Tf 286.883 148.819 Td (7 x 7) Tj ET\n";
+  std::string maze = start;
+  std::string answer = start;
+  for (int y = 0; y < 7; ++y) {
+    maze += walls[y];
+    answer += walls[y] + ".878 0 0 RG .3 w\n" + route[y];
+  }
+  maze += caption;
+  answer += caption;
+
+  TempDir dir;
+  OutputOptions options;
+  options.pdf = true;
+  options.view = false;
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  const std::string mazePdf = readFile("Maze.pdf");
+  const std::string answerPdf = readFile("Ans.pdf");
+  EXPECT_EQ(pageContent(mazePdf), maze);
+  EXPECT_EQ(pageContent(answerPdf), answer);
+  EXPECT_EQ(misplacedObjects(mazePdf), 0);
+  EXPECT_EQ(misplacedObjects(answerPdf), 0);
+  // And the file around it, compressed content and all, as it was first checked by qpdf, poppler
+  // and Chromium: the same on every machine, with no date.
+  EXPECT_EQ(mazePdf, readFile(MAZE_SOURCE_DIR "/tests/golden/small-maze.pdf"));
+  EXPECT_EQ(answerPdf, readFile(MAZE_SOURCE_DIR "/tests/golden/small-answer.pdf"));
+  EXPECT_EQ(mazePdf.find("CreationDate"), std::string::npos);
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
 }
 
 TEST(Pictures, TheCaptionNamesTheSizeTheSeedAndTheSheet) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "output/maze_picture.h"
 #include "png.h"
 #include "run_maze.h"
 #include "test_support.h"
@@ -286,6 +287,106 @@ TEST(Pictures, ChromiumPrintsEachOnOnePageOfThePaperAsked) {
       EXPECT_EQ(expectPictureOf(page, at, cells, route), 0);
     }
   }
+}
+
+// Takes an image; returns the part of its pixels that are dark, as ink on paper.
+double darkPart(const Image& image) {
+  std::size_t dark = 0;
+  for (std::size_t at = 0; at + 2 < image.rgb.size(); at += 3) {
+    dark += image.rgb[at] + image.rgb[at + 1] + image.rgb[at + 2] < 3 * 128 ? 1 : 0;
+  }
+  return static_cast<double>(dark) / (image.rgb.size() / 3.0);
+}
+
+TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
+  if (onPath("pdftoppm").empty() || onPath("pdftotext").empty()) {
+    GTEST_SKIP() << "no pdftoppm and pdftotext on PATH (Debian's poppler-utils)";
+  }
+  for (const char* walls : {"solid", "thin"}) {
+    SCOPED_TRACE(walls);
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {"--pdf", "-q",     "--walls", walls, "--count",
+                              "3",     "--seed", "77",      "21",  "15"};
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    if (!onPath("qpdf").empty()) {
+      EXPECT_EQ(std::system("qpdf --check Maze.pdf >/dev/null && qpdf --check Ans.pdf >/dev/null"),
+                0);
+    }
+    // The page at 150 dots an inch, the maze where the layout puts it, 10 mm in from the edge.
+    const PageLayout layout = pageLayout(21, 15, Paper::A4);
+    const double dotsPerMm = 150 / 25.4;
+    const auto at = [&](double x, double y) {
+      return std::pair{(layout.marginMm + (x - layout.left) * layout.cellMm) * dotsPerMm,
+                       (layout.marginMm + (y - layout.top) * layout.cellMm) * dotsPerMm};
+    };
+    for (int page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      const std::string number = std::to_string(page);
+      const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans-" + number + ".txt"));
+      for (const bool route : {false, true}) {
+        const std::string pdf = route ? "Ans.pdf" : "Maze.pdf";
+        ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile -f " + number + " -l " + number +
+                               " " + pdf + " page")
+                                  .c_str()),
+                  0);
+        const Image image = decodePng(readFile("page.png"));
+        ASSERT_GT(image.width, 0);
+        EXPECT_EQ(expectPictureOf(image, at, cells, route), 0) << pdf;
+      }
+      // The line under the maze ties the sheet to its seed and its place.
+      ASSERT_EQ(
+          std::system(("pdftotext -f " + number + " -l " + number + " Ans.pdf text.txt").c_str()),
+          0);
+      EXPECT_NE(readFile("text.txt")
+                    .find("21 x 15 \u00B7 seed " + std::to_string(76 + page) + " \u00B7 " + number +
+                          "/3"),
+                std::string::npos)
+          << readFile("text.txt");
+    }
+  }
+}
+
+TEST(Pdf, ThinWallsPrintLight) {
+  if (onPath("pdftoppm").empty()) {
+    GTEST_SKIP() << "no pdftoppm on PATH (Debian's poppler-utils)";
+  }
+  double dark[2] = {0, 0};
+  for (const int thin : {0, 1}) {
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {"--pdf", "-q", "--seed", "5", "59", "87"};
+    if (thin == 1) {
+      surroundings.arguments.insert(surroundings.arguments.begin(), "--walls=thin");
+    }
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    ASSERT_EQ(std::system("pdftoppm -r 100 -png -singlefile Maze.pdf page"), 0);
+    dark[thin] = darkPart(decodePng(readFile("page.png")));
+  }
+  EXPECT_GT(dark[0], 0.3) << "solid walls are blocks";
+  EXPECT_LT(dark[1], 0.15);
+  EXPECT_GT(dark[1], 0.02) << "yet drawn";
+}
+
+TEST(Pdf, TheSameBytesOnEveryBuildAndADateOnlyWhenAsked) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"--pdf", "--svg", "-q", "--count", "2", "--seed", "9", "21", "15"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  const std::string answer = readFile("Ans.pdf");
+  EXPECT_EQ(answer.find("CreationDate"), std::string::npos);
+  if (programUnderTest().size() > 1) {
+    // The Windows build writes the Linux build's PDFs and pictures, byte for byte.
+    const TempDir linuxBuild;
+    ASSERT_EQ(runMazeProgram({MAZE_BINARY}, "", linuxBuild.path(), surroundings).status, 0);
+    for (const char* name : {"Maze.pdf", "Ans.pdf", "Ans-2.svg"}) {
+      EXPECT_EQ(readFile(dir.path() + "/" + name), readFile(name)) << name;
+    }
+  }
+  const TempDir dated;
+  surroundings.environment = {{"SOURCE_DATE_EPOCH", "1700000000"}};
+  ASSERT_EQ(runMaze("", dated.path(), surroundings).status, 0);
+  EXPECT_NE(readFile("Ans.pdf").find("/CreationDate(D:20231114221320Z)"), std::string::npos);
 }
 
 TEST(Pictures, FollowTheTextFilesRulesWhenAFileCannotBeOpenedOrWritten) {

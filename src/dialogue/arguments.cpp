@@ -173,9 +173,12 @@ int unknownOption(const std::string& argument) {
 // Takes the option's code and the argument it was typed in; returns its error when no value
 // followed it.
 int missingValue(int code, const std::string& argument) {
-  const std::string name = argument.compare(0, 2, "--") == 0
-                               ? argument.substr(0, argument.find('='))
-                               : std::string("-") + static_cast<char>(code);
+  const bool named = argument.compare(0, 2, "--") == 0;
+  if (named && argument.find('=') != std::string::npos) {
+    // mingw-w64's getopt_long says so of a value given to an option that takes none.
+    return unknownOption(argument);
+  }
+  const std::string name = named ? argument : std::string("-") + static_cast<char>(code);
   const char* what = code == 'C'                                 ? "' needs a folder"
                      : code == seedOption || code == countOption ? "' needs a number"
                      : code == paperOption                       ? "' needs a4 or letter"
@@ -313,9 +316,10 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
     if (i >= 2) {
       return faultyArgument("unknown argument '", sizes[i], "'");
     }
-    const bool number =
-        !sizes[i].empty() && (std::isdigit(static_cast<unsigned char>(sizes[i][0])) ||
-                              sizes[i][0] == '-' || sizes[i][0] == '+');
+    // A digit first, or after a sign.
+    const std::string& size = sizes[i];
+    const std::size_t first = size.size() > 1 && (size[0] == '-' || size[0] == '+') ? 1 : 0;
+    const bool number = !size.empty() && std::isdigit(static_cast<unsigned char>(size[first]));
     const std::optional<std::int32_t> side = sideIn(sizes[i]);
     if (!number) {
       return faultyArgument("unknown argument '", sizes[i], "'");

@@ -377,7 +377,7 @@ bool endPdf(PdfDocument& document) {
   putText(document, "]>>\nendobj\n");
   beginObject(document, infoObject);
   const std::string date = creationDate();
-  putText(document, "<</Producer(maze " MAZE_VERSION ")" +
+  putText(document, "<</Producer(maze)" +
                         (date.empty() ? std::string() : "/CreationDate(" + date + ")") +
                         ">>\nendobj\n");
   const std::uint64_t table = document.position;
