@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,9 +390,9 @@ TEST(CommandLine, MakesTheMazeTheDialogueMakesForTheSameSeed) {
 // Takes the names of what a folder holds; returns them sorted.
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
+  std::transform(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator(),
+                 std::back_inserter(names),
+                 [](const auto& entry) { return entry.path().filename().string(); });
   std::sort(names.begin(), names.end());
   return names;
 }

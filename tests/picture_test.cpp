@@ -292,10 +292,11 @@ TEST(Pictures, ChromiumPrintsEachOnOnePageOfThePaperAsked) {
 // Takes an image; returns the part of its pixels that are dark, as ink on paper.
 double darkPart(const Image& image) {
   std::size_t dark = 0;
-  for (std::size_t at = 0; at + 2 < image.rgb.size(); at += 3) {
+  std::size_t pixels = 0;
+  for (std::size_t at = 0; at + 2 < image.rgb.size(); at += 3, ++pixels) {
     dark += image.rgb[at] + image.rgb[at + 1] + image.rgb[at + 2] < 3 * 128 ? 1 : 0;
   }
-  return static_cast<double>(dark) / (image.rgb.size() / 3.0);
+  return static_cast<double>(dark) / static_cast<double>(pixels);
 }
 
 TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
@@ -326,23 +327,20 @@ TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
       const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans-" + number + ".txt"));
       for (const bool route : {false, true}) {
         const std::string pdf = route ? "Ans.pdf" : "Maze.pdf";
-        ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile -f " + number + " -l " + number +
-                               " " + pdf + " page")
-                                  .c_str()),
-                  0);
+        const std::string draw = joined(
+            {"pdftoppm -r 150 -png -singlefile -f ", number, " -l ", number, " ", pdf, " page"});
+        ASSERT_EQ(std::system(draw.c_str()), 0);
         const Image image = decodePng(readFile("page.png"));
         ASSERT_GT(image.width, 0);
         EXPECT_EQ(expectPictureOf(image, at, cells, route), 0) << pdf;
       }
       // The line under the maze ties the sheet to its seed and its place.
-      ASSERT_EQ(
-          std::system(("pdftotext -f " + number + " -l " + number + " Ans.pdf text.txt").c_str()),
-          0);
-      EXPECT_NE(readFile("text.txt")
-                    .find("21 x 15 \u00B7 seed " + std::to_string(76 + page) + " \u00B7 " + number +
-                          "/3"),
-                std::string::npos)
-          << readFile("text.txt");
+      const std::string read =
+          joined({"pdftotext -f ", number, " -l ", number, " Ans.pdf text.txt"});
+      ASSERT_EQ(std::system(read.c_str()), 0);
+      const std::string line =
+          joined({"21 x 15 \u00B7 seed ", std::to_string(76 + page), " \u00B7 ", number, "/3"});
+      EXPECT_NE(readFile("text.txt").find(line), std::string::npos) << readFile("text.txt");
     }
   }
 }

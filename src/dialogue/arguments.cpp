@@ -124,28 +124,28 @@ int answerOnStandardOutput(const char* text, bool outputClosed) {
 
 // The options' codes beyond the short ones' letters.
 enum LongOnly : int {
-  versionOption = 256,
-  utf8Option,
-  svgOption,
-  pdfOption,
-  paperOption,
-  seedOption,
-  countOption,
-  wallsOption,
+  VersionOption = 256,
+  Utf8Option,
+  SvgOption,
+  PdfOption,
+  PaperOption,
+  SeedOption,
+  CountOption,
+  WallsOption,
 };
 
 constexpr option longOptions[] = {
-    {"count", required_argument, nullptr, countOption},
+    {"count", required_argument, nullptr, CountOption},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
-    {"paper", required_argument, nullptr, paperOption},
-    {"pdf", no_argument, nullptr, pdfOption},
+    {"paper", required_argument, nullptr, PaperOption},
+    {"pdf", no_argument, nullptr, PdfOption},
     {"quiet", no_argument, nullptr, 'q'},
-    {"seed", required_argument, nullptr, seedOption},
-    {"svg", no_argument, nullptr, svgOption},
-    {"utf-8", no_argument, nullptr, utf8Option},
-    {"version", no_argument, nullptr, versionOption},
-    {"walls", required_argument, nullptr, wallsOption},
+    {"seed", required_argument, nullptr, SeedOption},
+    {"svg", no_argument, nullptr, SvgOption},
+    {"utf-8", no_argument, nullptr, Utf8Option},
+    {"version", no_argument, nullptr, VersionOption},
+    {"walls", required_argument, nullptr, WallsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -180,8 +180,8 @@ int missingValue(int code, const std::string& argument) {
   }
   const std::string name = named ? argument : std::string("-") + static_cast<char>(code);
   const char* what = code == 'C'                                 ? "' needs a folder"
-                     : code == seedOption || code == countOption ? "' needs a number"
-                     : code == paperOption                       ? "' needs a4 or letter"
+                     : code == SeedOption || code == CountOption ? "' needs a number"
+                     : code == PaperOption                       ? "' needs a4 or letter"
                                                                  : "' needs thin or solid";
   return faultyArgument("'", name, what);
 }
@@ -197,14 +197,14 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
       }
       options.output.folder = value;
       break;
-    case seedOption:
+    case SeedOption:
       options.output.seed = wholeNumberIn(value, std::numeric_limits<std::uint64_t>::max());
       if (!options.output.seed) {
         return faultyArgument("'--seed' takes a whole number from 0 to 18446744073709551615, not '",
                               value, "'");
       }
       break;
-    case countOption: {
+    case CountOption: {
       const std::optional<std::uint64_t> count = wholeNumberIn(value, maxMazeCount);
       if (!count || *count == 0) {
         return faultyArgument(
@@ -215,7 +215,7 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
       options.count = static_cast<unsigned>(*count);
       break;
     }
-    case paperOption:
+    case PaperOption:
       if (value == "a4" || value == "A4") {
         options.output.paper = Paper::A4;
       } else if (value == "letter" || value == "Letter") {
@@ -224,7 +224,7 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
         return faultyArgument("'--paper' takes a4 or letter, not '", value, "'");
       }
       break;
-    default:  // wallsOption
+    default:  // WallsOption
       if (value == "solid" || value == "thin") {
         options.output.walls = value == "thin" ? Walls::Thin : Walls::Solid;
       } else {
@@ -277,16 +277,16 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
       case 'q':
         options.output.view = false;
         break;
-      case versionOption:
+      case VersionOption:
         version = true;
         break;
-      case utf8Option:
+      case Utf8Option:
         options.output.utf8Files = true;
         break;
-      case svgOption:
+      case SvgOption:
         options.output.pictures = true;
         break;
-      case pdfOption:
+      case PdfOption:
         options.output.pdf = true;
         break;
       case ':':
@@ -319,7 +319,7 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
     // A digit first, or after a sign.
     const std::string& size = sizes[i];
     const std::size_t first = size.size() > 1 && (size[0] == '-' || size[0] == '+') ? 1 : 0;
-    const bool number = !size.empty() && std::isdigit(static_cast<unsigned char>(size[first]));
+    const bool number = !size.empty() && std::isdigit(static_cast<unsigned char>(size[first])) != 0;
     const std::optional<std::int32_t> side = sideIn(sizes[i]);
     if (!number) {
       return faultyArgument("unknown argument '", sizes[i], "'");

@@ -128,7 +128,7 @@ OutputOptions nextMaze(const OutputOptions& options, RunSeeds& seeds) {
   OutputOptions maze = options;
   maze.seed = seeds.next;
   if (seeds.next) {
-    ++*seeds.next;  // Past the largest, the seeds go on from 0.
+    seeds.next = *seeds.next + 1;  // Past the largest, the seeds go on from 0.
   }
   return maze;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <numeric>
 #include <string>
 
 #include "maze/grid.h"
@@ -78,13 +79,14 @@ char* fixed(char* at, double value) {
     thousandths = -thousandths;
   }
   at = decimal(at, static_cast<std::uint64_t>(thousandths / 1000));
-  int rest = static_cast<int>(thousandths % 1000);
+  const auto rest = static_cast<int>(thousandths % 1000);
   if (rest != 0) {
+    const char digits[3] = {static_cast<char>('0' + rest / 100),
+                            static_cast<char>('0' + rest / 10 % 10),
+                            static_cast<char>('0' + rest % 10)};
+    const std::size_t kept = digits[2] != '0' ? 3 : digits[1] != '0' ? 2 : 1;
     *at++ = '.';
-    for (int unit = 100; rest != 0; unit /= 10) {
-      *at++ = static_cast<char>('0' + rest / unit);
-      rest %= unit;
-    }
+    at = std::copy_n(digits, kept, at);
   }
   return at;
 }
@@ -127,6 +129,11 @@ void addContent(PdfDocument& document, const char* piece, const char* end) {
   }
   std::memcpy(document.content.data() + document.contentUsed, piece, bytes);
   document.contentUsed += bytes;
+}
+
+// Takes a document and a piece of content of a few bytes; adds it.
+void addContent(PdfDocument& document, const char* piece) {
+  addContent(document, piece, piece + std::strlen(piece));
 }
 
 // Takes where to write, a cell's x and y; writes its middle as "x.5 y.5 " and returns the end.
@@ -182,7 +189,7 @@ void addSolidWalls(const GlyphNumber* cells, std::size_t y, PdfDocument& documen
     x += std::max<std::size_t>(length, 1);
   }
   if (added) {
-    addContent(document, "f\n", "f\n" + 2);
+    addContent(document, "f\n");
   }
 }
 
@@ -194,17 +201,17 @@ void addLine(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, 
   static constexpr char stroke[] = "S\n";
   static constexpr char route[] = ".878 0 0 RG .3 w\n";
   if (walls == Walls::Thin) {
-    addContent(document, thin, thin + std::strlen(thin));
+    addContent(document, thin);
     if (addMiddleLines(cells, above, y, 0, document)) {
-      addContent(document, stroke, stroke + 2);
+      addContent(document, stroke);
     }
   } else {
     addSolidWalls(cells, y, document);
   }
   if (document.route) {
-    addContent(document, route, route + std::strlen(route));
+    addContent(document, route);
     if (addMiddleLines(cells, above, y, 2, document)) {
-      addContent(document, stroke, stroke + 2);
+      addContent(document, stroke);
     }
   }
 }
@@ -313,7 +320,7 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options) {
       " cm\n");
   const double arrows[2][2] = {{1.5, -1.5 * a}, {mazeWidth - 1.5, mazeHeight + a / 2}};
   for (int i = 0; i < 2; ++i) {
-    const double tipY = i == 0 ? arrows[i][1] + a : arrows[i][1] + a;
+    const double tipY = arrows[i][1] + a;
     at = copied(fixed(copied(fixed(at, arrows[i][0] - a / 2), " "), arrows[i][1]), " m ");
     at = copied(fixed(copied(fixed(at, arrows[i][0] + a / 2), " "), arrows[i][1]), " l ");
     at = copied(fixed(copied(fixed(at, arrows[i][0]), " "), tipY), " l h\n");
@@ -342,10 +349,9 @@ bool endPdfPage(PdfDocument& document, const OutputOptions& options) {
     }
   }
   const double size = page.captionSize * page.cellMm * pointsPerMm;
-  double width = 0;
-  for (const char c : caption) {
-    width += helveticaWidth(c) * size / 1000;
-  }
+  const double width =
+      std::accumulate(caption.begin(), caption.end(), 0.0,
+                      [size](double sum, char c) { return sum + helveticaWidth(c) * size / 1000; });
   const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
   const double x =
       (page.marginMm + (mazeWidth / 2.0 - page.left) * page.cellMm) * pointsPerMm - width / 2;

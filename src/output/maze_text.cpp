@@ -714,7 +714,8 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   std::size_t next = 0;
   for (std::size_t i = 0; i < maxPassFiles; ++i) {
     const bool picture = i == 2 || i == 3;
-    if ((picture && !options.pictures) || (i >= 4 && (!options.pdf || writing.documents))) {
+    if ((picture && !options.pictures) ||
+        (i >= 4 && (!options.pdf || writing.documents != nullptr))) {
       continue;
     }
     files.outputs[next++] = outputs[i];
