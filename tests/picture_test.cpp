@@ -97,12 +97,11 @@ ViewBox viewBoxOf(const std::string& picture) {
   return box;
 }
 
-constexpr int pixelsPerUnit = 10;
-
-// Takes a picture in the current folder; returns the browser's screenshot of a page showing it
-// pixelsPerUnit to a unit of its viewBox, from the page's top left corner. The window is larger,
-// since a headless window shows less of the page than its size when small.
-Image screenshot(const std::string& browser, const std::string& picture, const ViewBox& box) {
+// Takes a picture in the current folder and the pixels a unit of its viewBox is to take; returns
+// the browser's screenshot of a page showing it so, from the page's top left corner. The window is
+// larger, since a headless window shows less of the page than its size when small.
+Image screenshot(const std::string& browser, const std::string& picture, const ViewBox& box,
+                 int pixelsPerUnit) {
   const int wide = static_cast<int>(std::lround(box.width * pixelsPerUnit));
   const int high = static_cast<int>(std::lround(box.height * pixelsPerUnit));
   writeFile("page.html",
@@ -198,9 +197,9 @@ int expectPictureOf(const Image& image,
 
 // Runs of the program under test and of the Linux build beside it, for the Windows build's.
 MazeRun runWithPictures(const std::vector<std::string>& program, const std::string& input,
-                        const std::string& folder) {
+                        const std::string& folder, const char* walls) {
   Surroundings surroundings;
-  surroundings.arguments = {"--svg", "--seed", "3"};
+  surroundings.arguments = {"--svg", "--seed", "3", "--walls", walls};
   return runMazeProgram(program, input, folder, surroundings);
 }
 
@@ -209,15 +208,21 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
   if (browser.empty()) {
     GTEST_SKIP() << "no chromium on PATH (Debian's chromium), nor MAZE_CHROMIUM";
   }
-  for (const auto& [width, height] : {std::pair{7, 7}, std::pair{21, 11}, std::pair{41, 81}}) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+  struct Case {
+    int width;
+    int height;
+    const char* walls;
+  };
+  for (const auto& [width, height, walls] :
+       {Case{7, 7, "solid"}, Case{21, 11, "solid"}, Case{41, 81, "solid"}, Case{21, 11, "thin"}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + walls);
     TempDir dir;
     const std::string size = std::to_string(width) + " " + std::to_string(height) + "\n";
-    EXPECT_EQ(runWithPictures(programUnderTest(), size + "0\n0\n", dir.path()).status, 0);
+    EXPECT_EQ(runWithPictures(programUnderTest(), size + "0\n0\n", dir.path(), walls).status, 0);
     if (programUnderTest().size() > 1) {
       // The Windows build draws the Linux build's pictures, line ends and all.
       const TempDir linuxBuild;
-      runWithPictures({MAZE_BINARY}, size + "0\n0\n", linuxBuild.path());
+      runWithPictures({MAZE_BINARY}, size + "0\n0\n", linuxBuild.path(), walls);
       EXPECT_EQ(readFile(dir.path() + "/Ans.svg"), readFile("Ans.svg"));
       EXPECT_EQ(readFile(dir.path() + "/Maze.svg"), readFile("Maze.svg"));
     }
@@ -230,7 +235,9 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
       SCOPED_TRACE(route ? "Ans.svg" : "Maze.svg");
       const std::string picture = route ? "Ans.svg" : "Maze.svg";
       const ViewBox box = viewBoxOf(readFile(picture));
-      const Image image = screenshot(browser, picture, box);
+      // Thin walls a tenth of a cell wide, four pixels.
+      const int pixelsPerUnit = std::string(walls) == "thin" ? 40 : 10;
+      const Image image = screenshot(browser, picture, box, pixelsPerUnit);
       ASSERT_GT(image.width, 0);
       const double scale = static_cast<double>(std::lround(box.width * pixelsPerUnit)) / box.width;
       const auto at = [&](double x, double y) {

@@ -226,6 +226,20 @@ void abandonRunFiles(RunFiles& run) {
   }
 }
 
+// Takes the options and the run's files after one of its mazes; returns whether every write to
+// them went through, and else says which failed and lets them go, the old PDFs kept.
+bool runFilesWritten(const OutputOptions& options, RunFiles& run) {
+  for (std::size_t i = 0; i < run.files.count; ++i) {
+    const Output& output = *run.files.outputs[i];
+    if (output.failed) {
+      reportFileFault({FileFaultKind::NotWritten, run.files.news[i].path, output.error}, options);
+      abandonRunFiles(run);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Takes the options and the run's files after its last maze; ends the PDFs and puts them in
 // place, and lets the folder go. Returns whether they came out whole, and else says why.
 bool finishRunFiles(const OutputOptions& options, RunFiles& run) {
@@ -357,6 +371,9 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
       return result ? 1 : cannotMake("a maze of ", size, " cells ran out of memory\n");
     }
     shown = shown && *result == RenderResult::Written;
+    if (!runFilesWritten(passOptions, run)) {
+      return 1;
+    }
   }
   return finishRunFiles(passOptions, run) && shown ? 0 : 1;
 }

@@ -595,10 +595,14 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
     turns.written.note(startPicture(true, options, buffers.pictures[1]));
   }
   const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
+  // The run's PDFs keep their own record of a failed write, which the run answers for: the
+  // pass's files are whole without them.
+  WriteOutcome runPages;
+  WriteOutcome& pages = ownDocuments ? turns.written : runPages;
   for (PdfDocument* document : buffers.documents) {
     if (document != nullptr) {
-      turns.written.note(!ownDocuments || startPdf(*document));
-      turns.written.note(startPdfPage(*document, options));
+      pages.note(!ownDocuments || startPdf(*document));
+      pages.note(startPdfPage(*document, options));
     }
   }
   std::vector<std::thread> threads;
@@ -623,8 +627,8 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   }
   for (PdfDocument* document : buffers.documents) {
     if (document != nullptr) {
-      turns.written.note(endPdfPage(*document, options));
-      turns.written.note(!ownDocuments || endPdf(*document));
+      pages.note(endPdfPage(*document, options));
+      pages.note(!ownDocuments || endPdf(*document));
     }
   }
   return turns.written.allWritten();
