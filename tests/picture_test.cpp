@@ -213,8 +213,11 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
     int height;
     const char* walls;
   };
-  for (const auto& [width, height, walls] :
+  for (const Case& c :
        {Case{7, 7, "solid"}, Case{21, 11, "solid"}, Case{41, 81, "solid"}, Case{21, 11, "thin"}}) {
+    const int width = c.width;
+    const int height = c.height;
+    const char* const walls = c.walls;
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + walls);
     TempDir dir;
     const std::string size = std::to_string(width) + " " + std::to_string(height) + "\n";

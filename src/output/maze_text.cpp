@@ -597,12 +597,15 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
   // The run's PDFs keep their own record of a failed write, which the run answers for: the
   // pass's files are whole without them.
-  WriteOutcome runPages;
-  WriteOutcome& pages = ownDocuments ? turns.written : runPages;
+  const auto notePage = [&](bool written) {
+    if (ownDocuments) {
+      turns.written.note(written);
+    }
+  };
   for (PdfDocument* document : buffers.documents) {
     if (document != nullptr) {
-      pages.note(!ownDocuments || startPdf(*document));
-      pages.note(startPdfPage(*document, options));
+      notePage(!ownDocuments || startPdf(*document));
+      notePage(startPdfPage(*document, options));
     }
   }
   std::vector<std::thread> threads;
@@ -627,8 +630,8 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   }
   for (PdfDocument* document : buffers.documents) {
     if (document != nullptr) {
-      pages.note(endPdfPage(*document, options));
-      pages.note(!ownDocuments || endPdf(*document));
+      notePage(endPdfPage(*document, options));
+      notePage(!ownDocuments || endPdf(*document));
     }
   }
   return turns.written.allWritten();
