@@ -335,6 +335,22 @@ TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
   EXPECT_FALSE(contains(lines, "%")) << lines.back();
 }
 
+TEST(Terminal, CtrlCIgnoredAsByABackgroundJobIsIgnoredWhileTheProgressLineShows) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "what is ignored and how is the build machine's";
+  }
+  TempDir dir;
+  // As a shell starts a job in the background, with SIGINT ignored, which the program keeps.
+  Terminal terminal(dir.path(), "(trap '' INT; exec " + commandLine() + " -q 12001 12001)");
+  ASSERT_TRUE(terminal.started());
+  const auto shown = terminal.waitFor([](const auto& l) { return contains(l, "%"); });
+  ASSERT_TRUE(contains(shown, "%")) << "no progress line";
+  terminal.interrupt();
+  EXPECT_EQ(terminal.exitStatus(), 0);
+  EXPECT_EQ(readFile(dir.path() + "/Ans.txt").size(),
+            std::size_t{12001} * (2 * 12001 + programLineEnd().size()));
+}
+
 TEST(Terminal, QuietShowsTheDialogueWithoutTheMaze) {
   TempDir dir;
   Terminal terminal(dir.path(), commandLine() + " -q");
