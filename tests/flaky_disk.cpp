@@ -1,7 +1,8 @@
 // Loaded into the program under test (LD_PRELOAD): a disk that another program fills and then
 // frees. The write to a regular file that MAZE_FAILING_WRITE counts (from 1) finds it full;
 // those before and after it go through. With MAZE_FAILING_FILE, only the writes to a file whose
-// path ends so are counted.
+// path ends so are counted. With MAZE_SHORT_WRITE set, the failing write says how much of it went
+// through, as fwrite does when a write is cut short, rather than nothing.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +46,10 @@ extern "C" std::size_t fwrite(const void* bytes, std::size_t size, std::size_t c
   static const char* const failing = std::getenv("MAZE_FAILING_WRITE");
   if (failing != nullptr && counted(stream) && ++fileWrites == std::strtoul(failing, nullptr, 10)) {
     // Half of it goes through, as when the disk fills in the middle of a write.
-    realWrite(bytes, 1, size * count / 2, stream);
+    static const bool told = std::getenv("MAZE_SHORT_WRITE") != nullptr;
+    const std::size_t through = realWrite(bytes, 1, size * count / 2, stream);
     errno = ENOSPC;
-    return 0;
+    return told && size != 0 ? through / size : 0;
   }
   return realWrite(bytes, size, count, stream);
 }

@@ -161,10 +161,14 @@ TEST(Replacing, AFailedWriteKeepsTheOldPairAndLeavesNoNewFile) {
   Surroundings filling;
   // The first write of all is Maze.txt's first band.
   filling.environment = {{"LD_PRELOAD", FLAKY_DISK_LIBRARY}, {"MAZE_FAILING_WRITE", "1"}};
+  // The same, its write counted short: half of it is not all of it.
+  Surroundings shortened = filling;
+  shortened.environment.emplace_back("MAZE_SHORT_WRITE", "1");
   const Case cases[] = {
       {"a file size limit", limited, "File too large"},
       {"a close that fails", closing, "Input/output error"},
       {"a disk filled and freed", filling, "No space left on device"},
+      {"a write cut short", shortened, "No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

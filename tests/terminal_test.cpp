@@ -348,7 +348,7 @@ TEST(Terminal, CtrlCIgnoredAsByABackgroundJobIsIgnoredWhileTheProgressLineShows)
   terminal.interrupt();
   EXPECT_EQ(terminal.exitStatus(), 0);
   EXPECT_EQ(readFile(dir.path() + "/Ans.txt").size(),
-            std::size_t{12001} * (2 * 12001 + programLineEnd().size()));
+            std::size_t{12001} * (std::size_t{2} * 12001 + programLineEnd().size()));
 }
 
 TEST(Terminal, QuietShowsTheDialogueWithoutTheMaze) {
