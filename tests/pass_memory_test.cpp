@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "fuzz/fuzz_memory.h"
+#include "memory/pass_room.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 
@@ -120,6 +122,53 @@ TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
   utf8.utf8Files = true;
   EXPECT_GT(passMemoryBytes(10001, 10001, utf8, 4) - passMemoryBytes(10001, 10001, utf8, 3),
             four - passMemoryBytes(10001, 10001, {}, 3));
+}
+
+TEST(PassRoom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
+  struct Case {
+    std::int32_t width;
+    std::int32_t height;
+    unsigned bands;  // Of 64 lines, or fewer lines where they are long.
+    bool pictures;
+  };
+  const Case cases[] = {{21, 15, 1, false},      {7, 129, 3, false},     {7, 1025, 17, false},
+                        {1001, 1001, 16, false}, {2000001, 9, 9, false}, {1001, 1001, 16, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    OutputOptions options;
+    options.view = false;
+    options.pictures = c.pictures;
+    options.folder = testing::TempDir();
+    PassPlan plan{};
+    ASSERT_EQ(roomForPass(c.width, c.height, unlimited, options, plan), PassRoom::Enough);
+    EXPECT_GE(plan.spellers, 1U);
+    EXPECT_LE(plan.spellers, c.pictures ? 1U : c.bands);
+    EXPECT_LE(plan.spellers, usableProcessors());
+  }
+}
+
+TEST(DiskCheck, AFileTakesItsBlocksRoundedUpAndTheBlocksThatMapThem) {
+  struct Case {
+    std::uint64_t bytes;
+    std::uint64_t block;
+    std::uint64_t taken;
+  };
+  constexpr std::uint64_t block = 4096;
+  const Case cases[] = {
+      {0, 4096, 0},
+      {1, 4096, 4096},
+      {4096, 4096, 4096},
+      // Two blocks, and one that maps them; a block of four-byte numbers maps 1024, one more
+      // takes a second, and a block above both.
+      {4097, 4096, 3 * block},
+      {1024 * block, 4096, 1025 * block},
+      {1025 * block, 4096, 1028 * block},
+      {1, 1024, 1024},
+      {1000, 1, 1000 + 500 + 250 + 125 + 63 + 32 + 16 + 8 + 4 + 2 + 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(diskBytesOf(c.bytes, c.block), c.taken) << c.bytes << " in blocks of " << c.block;
+  }
 }
 
 TEST(PassMemory, CountsEveryBufferOfThePass) {

@@ -109,8 +109,11 @@ Image screenshot(const std::string& browser, const std::string& picture, const V
             "<img src=\"" +
                 picture + "\" style=\"display:block;width:" + std::to_string(wide) +
                 "px\"></body></html>\n");
+  // Virtual time runs only while the page is idle: the shot waits for the picture to be
+  // loaded and drawn, however busy the machine.
   EXPECT_EQ(runBrowser(browser,
                        {"--hide-scrollbars", "--force-device-scale-factor=1",
+                        "--virtual-time-budget=10000", "--run-all-compositor-stages-before-draw",
                         "--window-size=" + std::to_string(std::max(wide, 800)) + "," +
                             std::to_string(std::max(high, 600) + 100),
                         "--screenshot=" + std::filesystem::current_path().string() + "/shot.png"},

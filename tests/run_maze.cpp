@@ -84,6 +84,43 @@ std::vector<std::string> programUnderTest() {
   return {MAZE_BINARY};
 }
 
+namespace {
+
+// The free disk space the end-to-end tests need where their folders are made: their largest
+// runs write a few hundred megabytes beside old files of as many.
+constexpr std::uintmax_t suiteDiskBytes = std::uintmax_t{2} << 30U;
+
+// What the end-to-end tests take for granted of the machine, checked once before any runs: the
+// suite's own wine prefix for maze.exe, made and ready, and free disk space. Where either is
+// missing, every test says "skipped" and why, rather than failing on the machine's state.
+class SuitePreconditions : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (programUnderTest().size() > 1) {
+      const char* prefix = std::getenv("WINEPREFIX");
+      if (prefix == nullptr || *prefix == '\0' ||
+          !std::filesystem::exists(std::filesystem::path(prefix) / "system.reg")) {
+        GTEST_SKIP() << "maze.exe needs a wine prefix of the suite's own, made and ready, named "
+                        "by WINEPREFIX (.ci/setup makes one): else wine makes one in the middle "
+                        "of a test and writes its own lines into the program's output";
+      }
+    }
+    std::error_code error;
+    const std::filesystem::space_info space =
+        std::filesystem::space(std::filesystem::temp_directory_path(), error);
+    if (!error && space.available < suiteDiskBytes) {
+      GTEST_SKIP() << "the tests need " << (suiteDiskBytes >> 20U) << " MiB free in "
+                   << std::filesystem::temp_directory_path() << ", which has "
+                   << (space.available >> 20U) << " MiB";
+    }
+  }
+};
+
+testing::Environment* const preconditions =
+    testing::AddGlobalTestEnvironment(new SuitePreconditions);  // NOLINT(cert-err58-cpp)
+
+}  // namespace
+
 const std::string& programLineEnd() {
   static const std::string lineEnd = lineEndOf(programUnderTest());
   return lineEnd;

@@ -125,20 +125,6 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
   return plan;
 }
 
-// Takes a file's bytes and the block of its file system; returns the most room the file takes
-// there: its blocks, the last one whole, and the blocks that map them, as a tree of indirect
-// blocks of four-byte numbers does, which extents only improve on.
-std::uint64_t diskBytesOf(std::uint64_t bytes, std::uint64_t block) {
-  const std::uint64_t data = saturatingPlus(bytes, block - 1) / block;
-  const std::uint64_t numbers = std::max<std::uint64_t>(2, block / 4);
-  std::uint64_t blocks = data;
-  for (std::uint64_t level = data; level > 1;) {
-    level = (level + numbers - 1) / numbers;
-    blocks = saturatingPlus(blocks, level);
-  }
-  return saturatingTimes(blocks, block);
-}
-
 // What a file system is asked for by a pass: the room it needs there, and what the old files
 // there give back once they are emptied.
 struct DiskNeed {
@@ -213,4 +199,15 @@ PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memo
   } catch (const std::bad_alloc&) {
     return PassRoom::MemoryShort;
   }
+}
+
+std::uint64_t diskBytesOf(std::uint64_t bytes, std::uint64_t block) {
+  const std::uint64_t data = saturatingPlus(bytes, block - 1) / block;
+  const std::uint64_t numbers = std::max<std::uint64_t>(2, block / 4);
+  std::uint64_t blocks = data;
+  for (std::uint64_t level = data; level > 1;) {
+    level = (level + numbers - 1) / numbers;
+    blocks = saturatingPlus(blocks, level);
+  }
+  return saturatingTimes(blocks, block);
 }

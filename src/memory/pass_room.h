@@ -14,3 +14,8 @@ enum class PassRoom { Enough, MemoryShort, DiskShort };
 // stands in the way. Reads the system's room and the files' sizes; writes nothing.
 PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
                      const OutputOptions& options, PassPlan& plan);
+
+// Takes a file's bytes and the block of its file system; returns the most room the file takes
+// there: its blocks, the last one whole, and the blocks that map them, as a tree of indirect
+// blocks of four-byte numbers does, which extents only improve on.
+std::uint64_t diskBytesOf(std::uint64_t bytes, std::uint64_t block);
