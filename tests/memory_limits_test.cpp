@@ -227,6 +227,17 @@ std::string unsupported() {
   return "";
 }
 
+// Takes the sizes offered; returns the one whose files the current folder holds, whole, or
+// none.
+Size writtenOf(const std::vector<Size>& offered) {
+  for (const Size& size : offered) {
+    if (filesWhole(size)) {
+      return size;
+    }
+  }
+  return Size{0, 0};
+}
+
 // Takes a group and its limit, a shape and whether the files are kept in memory; in the current
 // folder, offers sizes from above the largest the memory check accepts downwards, and expects
 // the first accepted pass whole. Returns the size accepted.
@@ -236,9 +247,12 @@ Size expectLargestAcceptedRunsWhole(const MemoryGroup& group, std::uint64_t limi
   contained.controlGroup = group.folder();
   // A gigabyte or so written behind, at the pace of the disk.
   contained.deadlineSeconds = 300;
-  const MazeRun run = runMaze(offering(descendingSizes(shape, limit, filesInMemory)),
-                              std::filesystem::current_path(), contained);
-  const Size accepted = acceptedIn(run);
+  // The view, as large again as the files, goes where it costs nothing to read, and is spelled
+  // and counted as for a terminal; the size accepted is the one whose files are whole.
+  contained.errorStreamFile = "/dev/null";
+  const std::vector<Size> offered = descendingSizes(shape, limit, filesInMemory);
+  const MazeRun run = runMaze(offering(offered), std::filesystem::current_path(), contained);
+  const Size accepted = writtenOf(offered);
   SCOPED_TRACE(std::to_string(accepted.width) + " x " + std::to_string(accepted.height));
   EXPECT_EQ(run.signal, 0) << "killed";
   EXPECT_EQ(run.status, 0);
@@ -263,11 +277,12 @@ void expectAcceptedAgain(const MemoryGroup& group, Size size) {
   contained.controlGroup = group.folder();
   // A gigabyte or so written behind, at the pace of the disk.
   contained.deadlineSeconds = 300;
+  // As above; a size refused would be asked for again, and the input would run out there.
+  contained.errorStreamFile = "/dev/null";
   const MazeRun run =
       runMaze(side + "1\n0\n1\n" + side + "0\n0\n", std::filesystem::current_path(), contained);
   EXPECT_EQ(run.signal, 0) << "killed";
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err.find(outOfMemory), std::string::npos) << "refused";
+  EXPECT_EQ(run.status, 0) << "refused";
   EXPECT_TRUE(filesWhole(size));
 }
 
