@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -327,6 +328,29 @@ TEST(ControlGroupProcessors, AreTheFewestTheCpuQuotasUpTheHierarchyGrant) {
     TempDir dir;
     writeFakeFiles(c.files);
     EXPECT_EQ(controlGroupProcessors(dir.path().c_str()), c.processors) << c.what;
+  }
+}
+
+TEST(UsableProcessors, AQuotaCapsTheAffinityAndNeverRaisesIt) {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const auto affinity = static_cast<unsigned>(CPU_COUNT(&set));
+  const std::string v2Mount =
+      "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
+  struct Case {
+    const char* quota;  // cpu.max
+    unsigned processors;
+  };
+  const Case cases[] = {{"max 100000\n", affinity},
+                        {"100000 100000\n", 1},
+                        {"6400000 100000\n", std::min(affinity, 64U)},
+                        {"100000000 100000\n", affinity}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFakeFiles({{"proc/self/cgroup", "0::/a\n"},
+                    {"proc/self/mountinfo", v2Mount},
+                    {"sys/fs/cgroup/a/cpu.max", c.quota}});
+    EXPECT_EQ(usableProcessors(dir.path().c_str()), c.processors) << c.quota;
   }
 }
 

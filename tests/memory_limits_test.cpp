@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -230,12 +231,8 @@ std::string unsupported() {
 // Takes the sizes offered; returns the one whose files the current folder holds, whole, or
 // none.
 Size writtenOf(const std::vector<Size>& offered) {
-  for (const Size& size : offered) {
-    if (filesWhole(size)) {
-      return size;
-    }
-  }
-  return Size{0, 0};
+  const auto whole = std::find_if(offered.begin(), offered.end(), filesWhole);
+  return whole != offered.end() ? *whole : Size{0, 0};
 }
 
 // Takes a group and its limit, a shape and whether the files are kept in memory; in the current

@@ -12,11 +12,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "expected_texts.h"
+#include "memory/pass_memory.h"
+#include "memory/pass_room.h"
+#include "output/maze_pdf.h"
+#include "output/maze_picture.h"
 #include "run_maze.h"
 #include "test_support.h"
 
@@ -371,6 +376,54 @@ TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
   EXPECT_EQ(next.status, 1);
   EXPECT_EQ(next.err, "maze: the files of a maze of 7 x " + std::to_string(refused) +
                           " cells need more disk space than is free\n");
+}
+
+TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
+  }
+  // Every file's bound, each whole in blocks, and a reserve, on a fresh tmpfs of 4 MiB, all
+  // free: the text files, the pictures (Ans.svg with its route) and the PDFs.
+  constexpr std::uint64_t free = 4 << 20;
+  constexpr std::uint64_t block = 4096;
+  const auto need = [&](std::int32_t side, bool pdf) {
+    const std::uint64_t files[] = {textFileBytes(side, side),
+                                   textFileBytes(side, side),
+                                   pictureBytesAtMost(side, side, false),
+                                   pictureBytesAtMost(side, side, true),
+                                   pdf ? pdfBytesAtMost(side, side, false, Walls::Solid, 1) : 0,
+                                   pdf ? pdfBytesAtMost(side, side, true, Walls::Solid, 1) : 0};
+    // The reserve, 16 blocks or 64 KiB, and each file.
+    return std::accumulate(
+        std::begin(files), std::end(files), std::uint64_t{64} << 10U,
+        [&](std::uint64_t sum, std::uint64_t bytes) { return sum + diskBytesOf(bytes, block); });
+  };
+  for (const bool pdf : {false, true}) {
+    SCOPED_TRACE(pdf ? "--svg --pdf" : "--svg");
+    TempDir dir;
+    Surroundings small;
+    small.fileSystemBytes = free;
+    small.arguments = {"-q", "--svg"};
+    if (pdf) {
+      small.arguments.emplace_back("--pdf");
+    }
+    std::string offered;
+    for (std::int32_t side = 601; side >= 7; side -= 2) {
+      offered += std::to_string(side) + " " + std::to_string(side) + "\n";
+    }
+    const MazeRun run = runMaze(offered + "0\n0\n", dir.path(), small);
+    if (run.status == 125) {
+      GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+    }
+    EXPECT_EQ(run.status, 0);
+    const std::size_t echo = run.err.rfind(',');
+    ASSERT_NE(echo, std::string::npos);
+    const std::int32_t accepted = std::stoi(run.err.substr(echo + 1));
+    EXPECT_LT(accepted, 601) << "the largest offered does not fit";
+    EXPECT_LE(need(accepted, pdf), free);
+    EXPECT_GT(need(accepted + 2, pdf), free) << "one cell more on a side fits too";
+    EXPECT_EQ(run.err.find("Can not Write"), std::string::npos);
+  }
 }
 
 TEST(DiskCheck, AViewRedirectedToAFileIsCountedOnItsDisk) {

@@ -70,10 +70,11 @@ void returnFreedMemory();
 
 // Processors and threads.
 
-// Returns how many processors this process may run on at once: those its affinity allows, and
-// no more than a control group's CPU quota grants; at least 1. Throws std::bad_alloc as
-// availableMemory does.
-unsigned usableProcessors();
+// Takes the folder the system's files are read under ("" for the real ones, as
+// controlGroupProcessors does); returns how many processors this process may run on at once:
+// those its affinity allows, and no more than a control group's CPU quota grants; at least 1.
+// Throws std::bad_alloc as availableMemory does.
+unsigned usableProcessors(const char* root = "");
 
 // Returns the address space a thread's stack takes, which counts against ulimit -v like any
 // other mapping. Cannot fail.

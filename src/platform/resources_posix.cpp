@@ -189,7 +189,7 @@ void returnFreedMemory() {
 #endif
 }
 
-unsigned usableProcessors() {
+unsigned usableProcessors(const char* root) {
   unsigned count = 1;
 #if defined(__linux__)
   cpu_set_t set;
@@ -197,7 +197,7 @@ unsigned usableProcessors() {
     count = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   }
 #endif
-  const unsigned quota = controlGroupProcessors("");
+  const unsigned quota = controlGroupProcessors(root);
   return quota != 0 ? std::min(count, quota) : count;
 }
 

@@ -45,7 +45,8 @@ void keepFreedMemory() {}
 
 void returnFreedMemory() {}
 
-unsigned usableProcessors() {
+unsigned usableProcessors(const char* root) {
+  static_cast<void>(root);  // Control groups are Linux's.
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
