@@ -2,8 +2,10 @@
 // accepts: every pass it accepts must run whole, never be killed, and a size accepted once must
 // be accepted again. The control groups are made here, which takes root; without, the tests
 // say so and skip.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "expected_texts.h"
 #include "memory/pass_memory.h"
+#include "platform/files.h"
 #include "platform/resources.h"
 #include "run_maze.h"
 #include "test_support.h"
@@ -306,6 +309,62 @@ TEST_F(ControlGroup, TheLargestAcceptedSizeOfEveryShapeRunsWhole) {
       }
       expectLargestAcceptedRunsWhole(group, groupLimit, shape, fileMemory("Maze.txt").inMemory);
     }
+  }
+}
+
+// Takes a file's path; returns how many of its bytes the page cache holds now, as fincore says,
+// or -1 when that cannot be told.
+std::int64_t cachedBytesOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd == -1 || fstat(fd, &status) != 0 || status.st_size == 0) {
+    if (fd != -1) {
+      close(fd);
+    }
+    return -1;
+  }
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* const mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (mapped == MAP_FAILED) {
+    return -1;
+  }
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((size + page - 1) / page);
+  std::int64_t cached = -1;
+  if (mincore(mapped, size, pages.data()) == 0) {
+    cached =
+        static_cast<std::int64_t>(page) *
+        std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1U) != 0; });
+  }
+  munmap(mapped, size);
+  return cached;
+}
+
+TEST_F(ControlGroup, WhatCannotWaitInThePageCacheIsWrittenBehind) {
+  if (fileMemory("Maze.txt").inMemory) {
+    GTEST_SKIP() << "the folder is kept in memory, where nothing is written behind";
+  }
+  MemoryGroup group(groupLimit, false);
+  if (!group.why().empty()) {
+    GTEST_SKIP() << group.why();
+  }
+  // Files of 340 MB each in a group of 128 MiB: the page cache beside the pass cannot hold them.
+  // Written behind, each keeps a few megabytes of it at most, seen from outside once the pass is
+  // done and before the group goes; left to the kernel, the group's cache would keep what room
+  // the pass left it, tens of megabytes.
+  Surroundings contained;
+  contained.controlGroup = group.folder();
+  contained.deadlineSeconds = 300;
+  contained.arguments = {"-q", "13001", "13001"};
+  const MazeRun run = runMaze("", std::filesystem::current_path(), contained);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"Maze.txt", "Ans.txt"}) {
+    const std::int64_t cached = cachedBytesOf(name);
+    ASSERT_GE(cached, 0) << name;
+    // What an output written behind holds at most, and the last stretch, which no later one
+    // sends on.
+    EXPECT_LE(static_cast<std::uint64_t>(cached), 2 * writeBehindCacheBytes) << name;
   }
 }
 
