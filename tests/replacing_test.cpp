@@ -150,6 +150,46 @@ TEST(Replacing, AFileWrittenInPlaceKeepsItsTextWhileTheMazeIsCarved) {
   }
 }
 
+TEST(Replacing, AStopInARunOfSheetsLeavesEachFileOldOrNewWholeAndNothingElse) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
+  }
+  // Four sheets of 1001 x 1001, their pictures and the run's PDFs: some tenths of a second.
+  const std::vector<std::string> arguments = {"-q",      "--svg", "--pdf", "--seed", "2",
+                                              "--count", "4",     "1001",  "1001"};
+  std::vector<std::string> names;
+  std::vector<std::string> whole;
+  {
+    const TempDir complete;
+    Surroundings surroundings;
+    surroundings.arguments = arguments;
+    ASSERT_EQ(runMaze("", complete.path(), surroundings).status, 0);
+    names = folderNames();
+    std::transform(names.begin(), names.end(), std::back_inserter(whole), readFile);
+  }
+  ASSERT_EQ(names.size(), 4U * 4 + 2);
+  for (const Making& making : makings()) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+      for (int delay = 0; delay <= 400; delay += 50) {
+        SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
+                     std::to_string(delay) + " ms");
+        TempDir dir;
+        writeFile("Maze.pdf", "an earlier Maze.pdf");
+        writeFile("Ans.pdf", "an earlier Ans.pdf");
+        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal);
+        for (const std::string& name : folderNames()) {
+          const auto at = std::find(names.begin(), names.end(), name);
+          ASSERT_NE(at, names.end()) << "left behind: " << name;
+          const std::string bytes = readFile(name);
+          EXPECT_TRUE(bytes == whole[static_cast<std::size_t>(at - names.begin())] ||
+                      bytes == "an earlier " + name)
+              << name << ": " << bytes.size() << " bytes, neither old nor new";
+        }
+      }
+    }
+  }
+}
+
 TEST(Replacing, AFailedWriteKeepsTheOldPairAndLeavesNoNewFile) {
   if (!onLinux() || underAddressSanitizer) {
     GTEST_SKIP() << "limits and a library loaded first are the build machine's";

@@ -60,9 +60,10 @@ std::uint64_t entropy() {
          static_cast<std::uint64_t>(getpid()) << 40U;
 }
 
-// The temporary names of this pass's new files, for a signal that ends the program to remove
-// them: fixed room, since the handler may take no memory.
-constexpr std::size_t pendingNames = 4;
+// The temporary names of the new files being written, for a signal that ends the program to
+// remove them: fixed room, since the handler may take no memory. A pass writes six files at
+// most, and a run of --count keeps its two PDFs beside its passes' files.
+constexpr std::size_t pendingNames = 8;
 char pendingName[pendingNames][4096];
 volatile std::sig_atomic_t pendingSet[pendingNames] = {};
 struct sigaction previousAction[2];
@@ -106,10 +107,17 @@ int keepPending(const std::string& name) {
   return -1;
 }
 
-// Forgets every temporary name kept, and gives the signals back to their earlier handlers.
-void dropPending() {
-  std::fill(std::begin(pendingSet), std::end(pendingSet), 0);
-  if (removingOnSignal) {
+// Takes a temporary name; forgets it if it was kept, and once none is kept gives the signals
+// back to their earlier handlers.
+void dropPending(const std::string& name) {
+  bool kept = false;
+  for (std::size_t i = 0; i < pendingNames; ++i) {
+    if (pendingSet[i] != 0 && name == pendingName[i]) {
+      pendingSet[i] = 0;
+    }
+    kept = kept || pendingSet[i] != 0;
+  }
+  if (!kept && removingOnSignal) {
     removingOnSignal = false;
     for (int i = 0; i < 2; ++i) {
       sigaction(endingSignals[i], &previousAction[i], nullptr);
@@ -436,8 +444,8 @@ std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
       removeTemporary(file);
     }
   }
-  dropPending();
   for (std::size_t i = 0; i < count; ++i) {
+    dropPending(files[i].temporary);
     if (files[i].holdsOld) {
       keepPending(files[i].temporary);  // A stop before it is removed removes it.
     }
@@ -450,9 +458,9 @@ void removeOldFiles(NewFile* files, std::size_t count) {
     if (files[i].holdsOld) {
       removeTemporary(files[i]);
       files[i].holdsOld = false;
+      dropPending(files[i].temporary);
     }
   }
-  dropPending();
 }
 
 std::FILE* openKeepingContents(const char* name) {
