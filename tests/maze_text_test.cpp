@@ -322,6 +322,24 @@ TEST(Pdf, ASmallMazeByteForByte) {
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
 }
 
+TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
+  // A cell of a maze two million cells wide is a four-thousandth of a point.
+  for (const std::int32_t width : {7, 100001, 2000001}) {
+    SCOPED_TRACE(width);
+    TempDir dir;
+    OutputOptions options;
+    options.pdf = true;
+    options.view = false;
+    GridPair grids(width, 7);
+    renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+    const std::string content = pageContent(readFile("Maze.pdf"));
+    ASSERT_EQ(content.compare(0, 2, "q\n"), 0);
+    const double scale = std::stod(content.substr(2));
+    const double expected = pageLayout(width, 7, Paper::A4).cellMm * 72 / 25.4;
+    EXPECT_NEAR(scale, expected, expected * 1e-4) << content.substr(0, 60);
+  }
+}
+
 TEST(Pictures, TheCaptionNamesTheSizeTheSeedAndTheSheet) {
   struct Case {
     std::optional<std::uint64_t> seed;

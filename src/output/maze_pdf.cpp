@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <string>
@@ -43,8 +43,8 @@ constexpr unsigned fontObject = 3;
 constexpr unsigned infoObject = 4;
 constexpr unsigned firstPageObject = 5;
 
-// Deflate's settings: its fastest level, whose output is still a fifth of the plain content's
-// or less, and its default window and memory.
+// Deflate's settings: its fastest level, since the content is short lines of few digits, which
+// even that level packs well, and its default window and memory.
 constexpr int deflateLevel = 1;
 constexpr int deflateWindowBits = 15;
 constexpr int deflateMemLevel = 8;
@@ -55,6 +55,7 @@ void putBytes(PdfDocument& document, const char* bytes, std::size_t length) {
   document.position += length;
 }
 
+// Takes a document and text no longer than its buffer; adds it to the file.
 void putText(PdfDocument& document, const std::string& text) {
   putBytes(document, text.data(), text.size());
 }
@@ -70,25 +71,50 @@ char* decimal(char* at, std::uint64_t number) {
   return std::to_chars(at, at + 20, number).ptr;
 }
 
-// Takes where to write and a number; writes it with three decimals at most, no trailing zeros,
-// from its thousandths in whole numbers, so that every machine writes the same.
-char* fixed(char* at, double value) {
-  long long thousandths = std::llround(value * 1000);
-  if (thousandths < 0) {
-    *at++ = '-';
-    thousandths = -thousandths;
+// Takes where to write, a number and the most decimals to write; writes it with no trailing
+// zeros, from its units of the last decimal in whole numbers, so that every machine writes the
+// same.
+char* fixed(char* at, double value, int places = 3) {
+  long long unit = 1;
+  double scale = 1;  // Powers of ten to 10^15 are exact.
+  for (int i = 0; i < places; ++i) {
+    unit *= 10;
+    scale *= 10;
   }
-  at = decimal(at, static_cast<std::uint64_t>(thousandths / 1000));
-  const auto rest = static_cast<int>(thousandths % 1000);
+  long long units = std::llround(value * scale);
+  if (units < 0) {
+    *at++ = '-';
+    units = -units;
+  }
+  at = decimal(at, static_cast<std::uint64_t>(units / unit));
+  long long rest = units % unit;
   if (rest != 0) {
-    const char digits[3] = {static_cast<char>('0' + rest / 100),
-                            static_cast<char>('0' + rest / 10 % 10),
-                            static_cast<char>('0' + rest % 10)};
-    const std::size_t kept = digits[2] != '0' ? 3 : digits[1] != '0' ? 2 : 1;
+    char digits[16] = {};
+    for (int i = places - 1; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    auto kept = static_cast<std::size_t>(places);
+    while (digits[kept - 1] == '0') {
+      --kept;
+    }
     *at++ = '.';
     at = std::copy_n(digits, kept, at);
   }
   return at;
+}
+
+// Takes where to write and a number; writes it with three decimals, or more where it is small,
+// so that five digits of it show: a cell of a maze millions of cells wide is a small part of a
+// point.
+char* significant(char* at, double value) {
+  int places = 3;
+  double shown = std::fabs(value) * 1000;
+  while (places < 15 && shown < 1e4 && shown != 0) {
+    ++places;
+    shown *= 10;
+  }
+  return fixed(at, value, places);
 }
 
 // Takes where to write and text; copies it there and returns the end.
@@ -269,12 +295,13 @@ void makePdfDocument(PdfDocument& document, bool route, unsigned pages) {
   document.output.bytes.resize(contentBufferBytes);
   document.content.resize(contentBufferBytes);
   document.offsets.assign(firstPageObject + 3 * static_cast<std::size_t>(pages), 0);
-  document.stream.reset(new PdfStream);
-  if (deflateInit2(&document.stream->z, deflateLevel, Z_DEFLATED, deflateWindowBits,
-                   deflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    document.stream.release();  // NOLINT(bugprone-unused-return-value): nothing to end.
+  // Held plainly until deflate has its state, which only then is there to end.
+  auto stream = std::make_unique<PdfStream>();
+  if (deflateInit2(&stream->z, deflateLevel, Z_DEFLATED, deflateWindowBits, deflateMemLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::bad_alloc();
   }
+  document.stream.reset(stream.release());
 }
 
 bool startPdf(PdfDocument& document) {
@@ -314,10 +341,9 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options) {
   const double y0 = pageHeight - (page.marginMm - page.top * page.cellMm) * pointsPerMm;
   const double a = page.arrow;
   at = copied(text, "q\n");
-  at = copied(
-      fixed(copied(fixed(copied(fixed(copied(fixed(at, cell), " 0 0 "), -cell), " "), x0), " "),
-            y0),
-      " cm\n");
+  at = copied(significant(at, cell), " 0 0 ");
+  at = copied(significant(at, -cell), " ");
+  at = copied(fixed(copied(fixed(at, x0), " "), y0), " cm\n");
   const double arrows[2][2] = {{1.5, -1.5 * a}, {mazeWidth - 1.5, mazeHeight + a / 2}};
   for (int i = 0; i < 2; ++i) {
     const double tipY = arrows[i][1] + a;
