@@ -553,8 +553,10 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
     surroundings.arguments = c.options;
     surroundings.arguments.push_back(std::to_string(c.width));
     surroundings.arguments.push_back(std::to_string(c.height));
+    surroundings.peakMemory = true;
     const MazeRun run = runMaze("", dir.path(), surroundings);
     ASSERT_EQ(run.status, 0);
+    ASSERT_GT(run.peakResidentBytes, 0U);
     // As many threads as the pass spelled its text on.
     const unsigned spellers =
         spellersFor(c.width, c.height, options, std::min(maxSpellers, usableProcessors()));

@@ -174,6 +174,7 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
                        const std::string& directory, const Surroundings& surroundings) {
   const std::string lineEnd = lineEndOf(program);
   const std::string inputPath = directory + ".in";
+  const std::string peakPath = directory + ".peak";
   writeFile(inputPath, input);
   const std::string locales = surroundings.japanese ? japaneseLocales() : "";
   int outPipe[2];
@@ -251,6 +252,9 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
     alarm(surroundings.deadlineSeconds);
     std::vector<std::string> command = program;
     command.insert(command.end(), surroundings.arguments.begin(), surroundings.arguments.end());
+    if (surroundings.peakMemory) {
+      command.insert(command.begin(), {PEAK_STARTER_BINARY, peakPath});
+    }
     execute(command);
   }
   close(outPipe[1]);
@@ -258,11 +262,14 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
   MazeRun run;
   readOutputs(outPipe[0], errPipe[0], surroundings.errorReaderQuitsAfter, run);
   int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) == child) {
+  if (waitpid(child, &status, 0) == child) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    run.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // In KiB.
+  }
+  if (surroundings.peakMemory) {
+    const std::string peak = readFile(peakPath);
+    run.peakResidentBytes = peak == "<missing>" ? 0 : std::stoull(peak);
+    unlink(peakPath.c_str());
   }
   run.out = withNewlines(run.out, lineEnd);
   if (surroundings.errorReaderQuitsAfter == 0) {

@@ -13,7 +13,8 @@ struct MazeRun {
   int signal = 0;   // The signal that ended it, or 0.
   std::string out;  // Standard output, with "\n" for each line end.
   std::string err;  // The error stream, the whole dialogue, with "\n" for each line end.
-  std::uint64_t peakResidentBytes = 0;  // The most memory it held resident at once.
+  // The most memory it held resident at once, with Surroundings::peakMemory; else 0.
+  std::uint64_t peakResidentBytes = 0;
 };
 
 // How the shell around the program differs from the usual one.
@@ -41,6 +42,9 @@ struct Surroundings {
   std::vector<std::pair<std::string, std::string>> environment;
   // When a run that would otherwise never end is stopped, in seconds.
   unsigned deadlineSeconds = 60;
+  // Whether to take the program's peak memory, through a starter of its own, so that none of
+  // the test process's memory, which a forked child carries into its peak, is taken with it.
+  bool peakMemory = false;
 };
 
 // Returns a directory of Japanese locales made for the tests: ja_JP.SJIS for Linux, and the
