@@ -481,10 +481,10 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     const std::string console =
         captureConsole([&] { renderMaze(grids.maze, grids.answer, options, c.encoding); });
     const Glyphs& files = c.utf8Files ? utf8Glyphs : fileGlyphs;
-    EXPECT_TRUE(readFile("Maze.txt") == plainText(grids, false, files));
-    EXPECT_TRUE(readFile("Ans.txt") == plainText(grids, true, files));
+    EXPECT_TRUE(sameBytes(readFile("Maze.txt"), plainText(grids, false, files)));
+    EXPECT_TRUE(sameBytes(readFile("Ans.txt"), plainText(grids, true, files)));
     const Glyphs& view = c.encoding == ConsoleEncoding::Utf8 ? utf8Glyphs : fileGlyphs;
-    EXPECT_TRUE(console == (c.view ? plainText(grids, true, view) : ""));
+    EXPECT_TRUE(sameBytes(console, c.view ? plainText(grids, true, view) : ""));
     if (c.pictures) {
       // Each line's paths far longer than an output buffer, written out as they fill it.
       for (const bool route : {false, true}) {
@@ -547,9 +547,22 @@ PassTexts textsLeft(std::string view) {
           readFile("Ans.svg")};
 }
 
-bool operator==(const PassTexts& a, const PassTexts& b) {
-  return a.maze == b.maze && a.answer == b.answer && a.view == b.view &&
-         a.mazePicture == b.mazePicture && a.answerPicture == b.answerPicture;
+// Takes what two passes left; returns whether it is the same, and else which of it differs,
+// and where.
+testing::AssertionResult sameTexts(const PassTexts& a, const PassTexts& b) {
+  const std::pair<const char*, const std::string PassTexts::*> parts[] = {
+      {"Maze.txt", &PassTexts::maze},
+      {"Ans.txt", &PassTexts::answer},
+      {"the view", &PassTexts::view},
+      {"Maze.svg", &PassTexts::mazePicture},
+      {"Ans.svg", &PassTexts::answerPicture}};
+  for (const auto& [name, part] : parts) {
+    testing::AssertionResult same = sameBytes(a.*part, b.*part);
+    if (!same) {
+      return same << " in " << name;
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
@@ -617,7 +630,8 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
                   nullptr),
               RenderResult::Written);
         }));
-        ASSERT_TRUE(carved == reference) << "pass " << pass << ", carved from " << x << "," << y;
+        ASSERT_TRUE(sameTexts(carved, reference))
+            << "pass " << pass << ", carved from " << x << "," << y;
         ASSERT_EQ(rand15State, after);
       }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -51,6 +53,10 @@ std::string withPlatformLineEnds(const std::string& text);
 
 // Takes pieces of text; returns them one after the other.
 std::string joined(std::initializer_list<std::string_view> pieces);
+
+// Takes two texts, of megabytes perhaps; returns whether they are the same, and else where they
+// first differ and how long each is, rather than both whole.
+testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected);
 
 // Takes a path; returns the file's bytes, or "<missing>" when it cannot be read.
 std::string readFile(const std::string& path);
