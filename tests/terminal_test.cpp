@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -99,6 +100,9 @@ class Terminal {
       // The server leaves its socket behind when it is killed.
       socketPath_ = tmux({"display-message", "-p", "#{socket_path}"}).out;
       socketPath_.erase(socketPath_.find_last_not_of('\n') + 1);
+      // The pane's shell leads a process group of its own, the program in it.
+      const std::string pane = tmux({"display-message", "-p", "#{pane_pid}"}).out;
+      panePid_ = static_cast<pid_t>(std::atol(pane.c_str()));
     }
     if (session.status == 127) {
       ADD_FAILURE() << "tmux is needed for this test and was not found";
@@ -110,6 +114,12 @@ class Terminal {
     tmux({"kill-server"});
     if (!socketPath_.empty()) {
       unlink(socketPath_.c_str());
+    }
+    // The shell and the program end on the hang-up, and may still write into the folder as
+    // they go: they are waited for, up to ten seconds, so that the folder goes after them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (panePid_ > 0 && kill(-panePid_, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   bool started() const { return started_; }
@@ -168,6 +178,7 @@ class Terminal {
   std::string socket_;
   std::string socketPath_;
   std::string statusFile_;
+  pid_t panePid_ = 0;
   bool started_ = false;
 };
 

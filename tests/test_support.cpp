@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -62,7 +64,14 @@ TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  // A program the test ran may still be removing files of its own there: a removal that finds
+  // one gone stops, and is made again.
+  for (int attempt = 0; attempt < 50 && std::filesystem::exists(path_, ignored); ++attempt) {
+    std::filesystem::remove_all(path_, ignored);
+    if (std::filesystem::exists(path_, ignored)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
 }
 
 #if !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
