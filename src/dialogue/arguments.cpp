@@ -293,8 +293,8 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
         return missingValue(optopt, argument);
       case '?':
         if (argument.size() > 1 && argument[0] == '-' && argument[1] >= '0' && argument[1] <= '9') {
-          // A negative size, refused below as a size. getopt_long took it for options, and
-          // starts afresh after it, the argument before its vector standing for the name.
+          // A negative size, refused below as a size. getopt_long reads it as options, so the
+          // vector it reads begins again after it, the size standing for the program's name.
           sizes.push_back(argument);
           base = at;
           optind = 0;

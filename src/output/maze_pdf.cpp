@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "maze/grid.h"
 #include "memory/saturating.h"
 #include "output/maze_picture.h"
+#include "output/spelled.h"
 
 const char mazeDocumentName[] = "Maze.pdf";
 const char answerDocumentName[] = "Ans.pdf";
@@ -66,11 +66,6 @@ void beginObject(PdfDocument& document, unsigned number) {
   putText(document, std::to_string(number) + " 0 obj\n");
 }
 
-// Takes where to write and a whole number; writes it in decimal and returns the end.
-char* decimal(char* at, std::uint64_t number) {
-  return std::to_chars(at, at + 20, number).ptr;
-}
-
 // Takes where to write, a number and the most decimals to write; writes it with no trailing
 // zeros, from its units of the last decimal in whole numbers, so that every machine writes the
 // same.
@@ -115,11 +110,6 @@ char* significant(char* at, double value) {
     shown *= 10;
   }
   return fixed(at, value, places);
-}
-
-// Takes where to write and text; copies it there and returns the end.
-char* copied(char* at, const char* text) {
-  return std::copy_n(text, std::strlen(text), at);
 }
 
 // Takes a document; compresses its content buffer into the file, finishing the stream when

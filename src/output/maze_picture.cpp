@@ -1,13 +1,13 @@
 #include "output/maze_picture.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "maze/grid.h"
 #include "memory/saturating.h"
+#include "output/spelled.h"
 
 const char mazePictureName[] = "Maze.svg";
 const char answerPictureName[] = "Ans.svg";
@@ -50,22 +50,6 @@ constexpr char pathEnd[] = "\"/>\n";
 // A piece of a path, a move and a line of a run: "m gap 0h n" or the first "M x y.5h n", at most
 // this many bytes.
 constexpr std::size_t pieceBytes = 80;
-
-// Takes where to write and text; copies the text there and returns the end.
-char* copied(char* at, const char* text) {
-  return std::copy_n(text, std::strlen(text), at);
-}
-
-// Takes where to write and a number; writes it in decimal and returns the end. The runs'
-// numbers, mostly of one digit, are written once or twice a run, too often for printf's
-// reading of a format each time.
-inline char* decimal(char* at, std::size_t number) {
-  if (number < 10) {
-    *at = static_cast<char>('0' + number);
-    return at + 1;
-  }
-  return std::to_chars(at, at + 20, number).ptr;
-}
 
 // The outputs one path is drawn in, one or two, whether it has started, and whether every write
 // to them went through.
