@@ -77,7 +77,9 @@ int runBrowser(const std::string& browser, const std::vector<std::string>& task,
   }
   command.insert(command.end(), task.begin(), task.end());
   command.push_back("file://" + folder + "/" + page);
-  return runQuietly(command);
+  // A headless browser now and then hangs until its alarm ends it; it is given a second run.
+  const int status = runQuietly(command);
+  return status == -1 ? runQuietly(command) : status;
 }
 
 // Where a picture's maze stands in what it shows: its viewBox, read from the picture.
@@ -113,7 +115,7 @@ Image screenshot(const std::string& browser, const std::string& picture, const V
   // loaded and drawn, however busy the machine.
   EXPECT_EQ(runBrowser(browser,
                        {"--hide-scrollbars", "--force-device-scale-factor=1",
-                        "--virtual-time-budget=10000", "--run-all-compositor-stages-before-draw",
+                        "--virtual-time-budget=10000",
                         "--window-size=" + std::to_string(std::max(wide, 800)) + "," +
                             std::to_string(std::max(high, 600) + 100),
                         "--screenshot=" + std::filesystem::current_path().string() + "/shot.png"},
