@@ -13,6 +13,7 @@
 #include "maze/generator.h"
 #include "maze/grid.h"
 #include "output/maze_text.h"
+#include "pass/pass.h"
 #include "platform/rand15.h"
 #include "solver/carved_route.h"
 #include "solver/solver.h"

@@ -13,6 +13,7 @@
 #include "maze/generator.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
+#include "pass/pass.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/rand15.h"

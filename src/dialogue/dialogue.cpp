@@ -15,9 +15,10 @@
 #include "maze/progress.h"
 #include "memory/pass_memory.h"
 #include "memory/pass_room.h"
+#include "output/file_names.h"
 #include "output/maze_pdf.h"
-#include "output/maze_text.h"
-#include "output/pass_files.h"
+#include "pass/pass.h"
+#include "pass/run_files.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/rand15.h"
@@ -72,46 +73,16 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
 
 // Takes the output options, the plan of the pass, where the start rooms' seeds come from when the
 // options give the maze no seed, the run's PDFs (null for the pass's own) and where to hand the
-// thread that removes the old files (null to wait for it here); makes, solves and shows one maze
-// of the size, with a seed as `--seed` makes it alone. Returns how its files came out, or
-// nothing when memory ran out on the way, before any file was touched.
+// thread that removes the old files (null to wait for it here); runs one pass, its progress line
+// counted from now. Returns how its files came out, or nothing when memory ran out on the way.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     StartRoomSeeds& systemSeeds, PdfDocument* documents,
                                     std::thread* cleanup) {
   startProgressLine();
-  try {
-    StartRoomSeeds seeded(options.seed);
-    StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
-    if (options.seed) {
-      rand15State = rand15StartFor(*options.seed);
-    }
-    const std::int32_t y = pickOddIndex(false, seeds);
-    const std::int32_t x = pickOddIndex(true, seeds);
-    // Made before the files are opened, so that no shortage of memory touches them; the carving
-    // then runs while they are emptied, and its way keeps the view's quads after it.
-    CarvedRooms rooms;
-    reserveCarving(rooms, options.view ? quadBytes(mazeWidth, mazeHeight) : 0);
-    TextSource source;
-    source.rooms = &rooms;
-    PassWriting writing{plan.writeBehind, plan.replaceFiles, plan.spellers};
-    writing.documents = documents;
-    writing.folderHeld = documents != nullptr || options.sheets > 0;
-    return renderMazeMadeMeanwhile(
-        source, options, consoleEncoding(), writing, &rooms.way,
-        [&] {
-          generateMaze(x, y, nullptr, &rooms, options.progress);
-          // The route is read off the carving's records of how it entered each room: in
-          // the perfect maze carved, the one way that solveMaze's search would walk.
-          markCarvedRoute(rooms);
-        },
-        cleanup);
-  } catch (const std::bad_alloc&) {
-    reportProgress(options.progress, Stage::Done);
-    return std::nullopt;
-  } catch (const std::length_error&) {  // A block larger than the machine can address.
-    reportProgress(options.progress, Stage::Done);
-    return std::nullopt;
-  }
+  PassWriting writing{plan.writeBehind, plan.replaceFiles, plan.spellers};
+  writing.documents = documents;
+  writing.folderHeld = documents != nullptr || options.sheets > 0;
+  return runPass(options, writing, systemSeeds, cleanup);
 }
 
 enum class PassesEnd { Declined, OutOfMemory };
@@ -178,86 +149,6 @@ int cannotMake(const char* before, const std::string& argument, const char* afte
   writeConsoleArgument(argument.c_str());
   writeConsole(after);
   return 1;
-}
-
-// What a run of --count holds from its first maze to its last: its folder, and with --pdf the
-// PDFs, open, a page added by each maze.
-struct RunFiles {
-  PdfDocument documents[2];
-  PassFiles files;  // The PDFs, holding the folder; else only the hold.
-};
-
-// Takes the options, the plan and the count of mazes, and the run's files; holds the folder and
-// with --pdf opens the PDFs new and starts them. Returns false, said on the error stream, when
-// the folder is held or a PDF cannot be opened. Throws std::bad_alloc, before any file is
-// touched, when there is no memory for the PDFs.
-bool openRunFiles(const OutputOptions& options, const PassPlan& plan, unsigned count,
-                  RunFiles& run) {
-  FileFault fault;
-  if (!options.pdf) {
-    if (holdFolder(options.folder, run.files.hold)) {
-      return true;
-    }
-    fault = {FileFaultKind::Held, pathIn(options.folder, mazeFileName), EBUSY};
-    reportFileFault(fault, options);
-    return false;
-  }
-  for (std::size_t i = 0; i < 2; ++i) {
-    makePdfDocument(run.documents[i], i == 1, count);
-    run.files.outputs[i] = &run.documents[i].output;
-  }
-  if (!openPassFiles(options.folder, documentNames(), plan.replaceFiles, true, run.files, fault) ||
-      !readyPassFiles(run.files, fault)) {
-    reportFileFault(fault, options);
-    return false;
-  }
-  for (PdfDocument& document : run.documents) {
-    startPdf(document);
-  }
-  return true;
-}
-
-// Takes the run's files; lets them go, the old PDFs kept as they were.
-void abandonRunFiles(RunFiles& run) {
-  if (run.files.count > 0) {
-    abandonPassFiles(run.files);
-  } else {
-    releaseFolder(run.files.hold);
-  }
-}
-
-// Takes the options and the run's files after one of its mazes; returns whether every write to
-// them went through, and else says which failed and lets them go, the old PDFs kept.
-bool runFilesWritten(const OutputOptions& options, RunFiles& run) {
-  for (std::size_t i = 0; i < run.files.count; ++i) {
-    const Output& output = *run.files.outputs[i];
-    if (output.failed) {
-      reportFileFault({FileFaultKind::NotWritten, run.files.news[i].path, output.error}, options);
-      abandonRunFiles(run);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Takes the options and the run's files after its last maze; ends the PDFs and puts them in
-// place, and lets the folder go. Returns whether they came out whole, and else says why.
-bool finishRunFiles(const OutputOptions& options, RunFiles& run) {
-  if (run.files.count == 0) {
-    releaseFolder(run.files.hold);
-    return true;
-  }
-  WriteOutcome written;
-  for (PdfDocument& document : run.documents) {
-    written.note(endPdf(document));
-  }
-  FileFault fault;
-  const bool whole = finishPassFiles(run.files, written.allWritten(), fault);
-  removeOldPassFiles(run.files);
-  if (!whole) {
-    reportFileFault(fault, options);
-  }
-  return whole;
 }
 
 }  // namespace
@@ -353,7 +244,7 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   }
   RunFiles run;
   try {
-    if (!openRunFiles(passOptions, plan, count, run)) {
+    if (!openRunFiles(passOptions, plan.replaceFiles, count, run)) {
       return 1;
     }
   } catch (const std::bad_alloc&) {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-#include "memory/saturating.h"
+#include "util/saturating.h"
 #include "output/maze_text.h"
 #include "platform/files.h"
 #include "platform/resources.h"

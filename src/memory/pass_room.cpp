@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "memory/saturating.h"
+#include "util/saturating.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "output/maze_text.h"
-#include "output/pass_files.h"
+#include "output/file_names.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "maze/grid.h"
-#include "memory/saturating.h"
 #include "output/maze_picture.h"
 #include "output/spelled.h"
+#include "util/saturating.h"
 
 const char mazeDocumentName[] = "Maze.pdf";
 const char answerDocumentName[] = "Ans.pdf";

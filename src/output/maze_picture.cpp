@@ -6,8 +6,8 @@
 #include <string>
 
 #include "maze/grid.h"
-#include "memory/saturating.h"
 #include "output/spelled.h"
+#include "util/saturating.h"
 
 const char mazePictureName[] = "Maze.svg";
 const char answerPictureName[] = "Ans.svg";

@@ -18,15 +18,14 @@
 
 #include "maze/position.h"
 #include "maze/progress.h"
-#include "memory/saturating.h"
 #include "output/glyph_number.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "output/output_buffer.h"
-#include "output/pass_files.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "util/saturating.h"
 
 // After cpu.h, which tells whether it is wanted.
 #if defined(MAZE_SSE2)
@@ -42,10 +41,14 @@
 // files' bands kept packed four to a byte, so that it reads a quarter of a byte a cell rather
 // than the maze again. In a pass they are kept in the carving's way, which is no longer needed.
 
-namespace {
+// What the four cells of each quad spell, in a block of 16 bytes, so that a quad is one load
+// and one store; the next store covers the bytes beyond. Glyph number 3 never occurs.
+struct QuadSpelling {
+  std::size_t glyphBytes = 0;
+  char bytes[256][16]{};
+};
 
-// Four cells' glyph numbers, two bits each, the first cell lowest.
-using GlyphQuad = std::uint8_t;
+namespace {
 
 // The glyphs by glyph number: the files' in code page 932 (black square, ideographic space,
 // katakana middle dot), and the same characters in UTF-8 for a UTF-8 console. There the wall
@@ -54,13 +57,6 @@ using GlyphQuad = std::uint8_t;
 constexpr char fileGlyphs[3][2] = {{'\x81', '\xA1'}, {'\x81', '\x40'}, {'\x81', '\x45'}};
 constexpr char utf8Glyphs[3][3] = {
     {'\xE2', '\xAC', '\x9B'}, {'\xE3', '\x80', '\x80'}, {'\xE3', '\x83', '\xBB'}};
-
-// What the four cells of each quad spell, in a block of 16 bytes, so that a quad is one load
-// and one store; the next store covers the bytes beyond. Glyph number 3 never occurs.
-struct QuadSpelling {
-  std::size_t glyphBytes = 0;
-  char bytes[256][16]{};
-};
 
 // Takes the glyphs of a spelling, their length and whether the route shows (else its cells
 // spell as open ones); returns its quad table.
@@ -94,41 +90,6 @@ constexpr std::size_t chunkCells = std::size_t{1} << 16U;
 // few megabytes for each thread.
 constexpr std::size_t bandCells = std::size_t{1} << 20U;
 
-// Takes the lines of a maze and of each band; returns the bands, the last one short.
-constexpr std::size_t bandCount(std::size_t lines, std::size_t linesPerBand) {
-  return (lines + linesPerBand - 1) / linesPerBand;
-}
-
-// One thread's part of the files: a band's glyph numbers (with --svg the line above it first),
-// the band's text in each file, and a line's quads where the view keeps none.
-struct Speller {
-  std::vector<GlyphNumber> band;
-  Output files[2];
-  std::vector<GlyphQuad> lineQuads;
-};
-
-// The spellers, the view's quads by line, and the outputs, made before either file is opened,
-// so that a shortage of memory touches no file.
-struct TextBuffers {
-  OutputOptions options;
-  std::size_t bandLines = 0;
-  std::vector<Speller> spellers;
-  // With the view, every line's quads, one line after another: in ownQuads, or in bytes the
-  // making of the maze gave over.
-  std::vector<GlyphQuad> ownQuads;
-  GlyphQuad* quads = nullptr;
-  std::size_t quadsPerLine = 0;
-  Output files[2];     // Maze.txt and Ans.txt, written from the spellers' buffers.
-  Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
-  // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
-  PdfDocument ownDocuments[2];
-  PdfDocument* documents[2] = {nullptr, nullptr};
-  Output view;
-  const QuadSpelling* viewSpelling = nullptr;
-  // With --utf-8, the spellings of Maze.txt and Ans.txt, which are then spelled from the quads.
-  const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
-};
-
 // The view as it is spelled: its output, how many cells its buffer holds, line ends counted as
 // cells, and whether every write went through.
 struct ViewSweep {
@@ -157,53 +118,6 @@ constexpr std::uint64_t bufferBytes(std::size_t cellBytes, std::uint64_t cells) 
 constexpr std::uint64_t viewBufferBytes = bufferBytes(3, chunkCells + 1);
 constexpr std::uint64_t pictureBufferBytes = bufferBytes(2, chunkCells + 1);
 static_assert(utf8View.glyphBytes == 3 && shiftJisView.glyphBytes <= 3);
-
-// Takes the options, the console's encoding, the most spellers, whether the view's quads are
-// to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
-// for the current size. Throws std::bad_alloc
-// when there is no memory for them.
-TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            unsigned spellers, bool quadsGiven, PdfDocument* runDocuments) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  TextBuffers buffers;
-  buffers.options = options;
-  buffers.bandLines = bandLines(mazeWidth, mazeHeight);
-  buffers.quadsPerLine = (width + 3) / 4;
-  if (options.view) {
-    if (!quadsGiven) {
-      buffers.ownQuads.resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
-      buffers.quads = buffers.ownQuads.data();
-    }
-    // A Shift_JIS console shows the bytes of Ans.txt.
-    buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
-    makeBuffer(buffers.view, viewBufferBytes);
-  }
-  if (options.utf8Files) {
-    buffers.fileSpellings[0] = &utf8Maze;
-    buffers.fileSpellings[1] = &utf8View;
-  }
-  buffers.spellers.resize(spellersFor(mazeWidth, mazeHeight, options, spellers));
-  const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(mazeWidth, mazeHeight, options);
-  for (Speller& speller : buffers.spellers) {
-    speller.band.resize(static_cast<std::size_t>(blocks[0]));
-    makeBuffer(speller.files[0], blocks[1]);
-    makeBuffer(speller.files[1], blocks[2]);
-    speller.lineQuads.resize(static_cast<std::size_t>(blocks[3]));
-  }
-  if (options.pictures) {
-    makeBuffer(buffers.pictures[0], pictureBufferBytes);
-    makeBuffer(buffers.pictures[1], pictureBufferBytes);
-  }
-  if (options.pdf) {
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (runDocuments == nullptr) {
-        makePdfDocument(buffers.ownDocuments[i], i == 1, 1);
-      }
-      buffers.documents[i] = runDocuments != nullptr ? &runDocuments[i] : &buffers.ownDocuments[i];
-    }
-  }
-  return buffers;
-}
 
 // Takes the view's sweep; writes out and empties its buffer, noting a failed write.
 void writeOut(ViewSweep& view) {
@@ -509,136 +423,137 @@ void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep
   ++view.chunkUsed;
 }
 
-// How the spellers take their bands and their turns to write them, a turn for each file, so
-// that while one speller writes its band to Ans.txt the next writes its own to Maze.txt.
-struct Turns {
-  std::atomic<std::size_t> nextBand{0};  // The next band to be taken.
-  std::mutex mutex;
-  std::condition_variable turnTaken;
-  std::size_t turn[2] = {0, 0};  // By file, the band to be written next.
-  WriteOutcome written;
-};
+}  // namespace
 
-// Takes where the text is read from, the buffers with the files open, a speller and the turns;
-// takes bands until none is left, spelling each and writing it out once the band before it is
-// written. A file whose write failed takes nothing more, so that it holds no hole; the others
-// are written on. Needs no memory and cannot fail.
-void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller, Turns& turns) {
+// Takes the options, the console's encoding, the most spellers, whether the view's quads are
+// to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
+// for the current size. Throws std::bad_alloc
+// when there is no memory for them.
+TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
+                            unsigned spellers, bool quadsGiven, PdfDocument* runDocuments) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
+  TextBuffers buffers;
+  buffers.options = options;
+  buffers.bandLines = bandLines(mazeWidth, mazeHeight);
+  buffers.quadsPerLine = (width + 3) / 4;
+  if (options.view) {
+    if (!quadsGiven) {
+      buffers.ownQuads.resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
+      buffers.quads = buffers.ownQuads.data();
+    }
+    // A Shift_JIS console shows the bytes of Ans.txt.
+    buffers.viewSpelling = encoding == ConsoleEncoding::Utf8 ? &utf8View : &shiftJisView;
+    makeBuffer(buffers.view, viewBufferBytes);
+  }
+  if (options.utf8Files) {
+    buffers.fileSpellings[0] = &utf8Maze;
+    buffers.fileSpellings[1] = &utf8View;
+  }
+  buffers.spellers.resize(spellersFor(mazeWidth, mazeHeight, options, spellers));
+  const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(mazeWidth, mazeHeight, options);
+  for (Speller& speller : buffers.spellers) {
+    speller.band.resize(static_cast<std::size_t>(blocks[0]));
+    makeBuffer(speller.files[0], blocks[1]);
+    makeBuffer(speller.files[1], blocks[2]);
+    speller.lineQuads.resize(static_cast<std::size_t>(blocks[3]));
+  }
+  if (options.pictures) {
+    makeBuffer(buffers.pictures[0], pictureBufferBytes);
+    makeBuffer(buffers.pictures[1], pictureBufferBytes);
+  }
+  if (options.pdf) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (runDocuments == nullptr) {
+        makePdfDocument(buffers.ownDocuments[i], i == 1, 1);
+      }
+      buffers.documents[i] = runDocuments != nullptr ? &runDocuments[i] : &buffers.ownDocuments[i];
+    }
+  }
+  return buffers;
+}
+
+bool spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller, std::size_t band) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   const OutputOptions& options = buffers.options;
-  const std::size_t linesPerBand = buffers.bandLines;
-  const std::size_t bands = bandCount(height, linesPerBand);
-  // With pictures, the line above the band stands first, for the lines' ways up.
+  const std::size_t top = band * buffers.bandLines;
+  const std::size_t lines = std::min(buffers.bandLines, height - top);
+  // With pages, the line above the band stands first, for the lines' ways up.
   const std::size_t aboveLines = drawsPages(options) ? 1 : 0;
+  GlyphNumber* const table = speller.band.data();
+  if (top >= aboveLines) {
+    readBand(source, top - aboveLines, lines + aboveLines, table);
+  } else {
+    readBand(source, top, lines, table + width);
+  }
   WriteOutcome drawn;
-  for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
-    const std::size_t top = band * linesPerBand;
-    const std::size_t lines = std::min(linesPerBand, height - top);
-    GlyphNumber* const table = speller.band.data();
-    if (top >= aboveLines) {
-      readBand(source, top - aboveLines, lines + aboveLines, table);
-    } else {
-      readBand(source, top, lines, table + width);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const GlyphNumber* const cells = table + (aboveLines + line) * width;
+    GlyphQuad* quads = nullptr;
+    if (options.view) {
+      quads = buffers.quads + (top + line) * buffers.quadsPerLine;
+    } else if (options.utf8Files) {
+      quads = speller.lineQuads.data();
     }
-    for (std::size_t line = 0; line < lines; ++line) {
-      const GlyphNumber* const cells = table + (aboveLines + line) * width;
-      GlyphQuad* quads = nullptr;
-      if (options.view) {
-        quads = buffers.quads + (top + line) * buffers.quadsPerLine;
-      } else if (options.utf8Files) {
-        quads = speller.lineQuads.data();
-      }
-      if (quads != nullptr) {
-        packQuads(cells, width, quads);
-      }
-      spellFileLine(cells, quads, buffers, speller.files);
-      const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
-      if (options.pictures) {
-        drawn.note(drawPictureLines(cells, above, top + line, options.walls, buffers.pictures[0],
-                                    buffers.pictures[1]));
-      }
-      if (options.pdf) {
-        drawPdfLines(cells, above, top + line, options.walls, buffers.documents[0],
-                     buffers.documents[1]);
-      }
+    if (quads != nullptr) {
+      packQuads(cells, width, quads);
     }
-    for (std::size_t i = 0; i < 2; ++i) {
-      std::unique_lock<std::mutex> lock(turns.mutex);
-      turns.turnTaken.wait(lock, [&] { return turns.turn[i] == band; });
-      if (i == 0) {
-        reportProgress(options.progress, Stage::Files, top, height);
-      }
-      // The file is this speller's until it passes the turn on.
-      lock.unlock();
-      const bool written = writeOutTo(speller.files[i], buffers.files[i]);
-      lock.lock();
-      turns.written.note(written);
-      ++turns.turn[i];
-      lock.unlock();
-      turns.turnTaken.notify_all();
+    spellFileLine(cells, quads, buffers, speller.files);
+    const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
+    if (options.pictures) {
+      drawn.note(drawPictureLines(cells, above, top + line, options.walls, buffers.pictures[0],
+                                  buffers.pictures[1]));
+    }
+    if (options.pdf) {
+      drawPdfLines(cells, above, top + line, options.walls, buffers.documents[0],
+                   buffers.documents[1]);
     }
   }
-  const std::lock_guard<std::mutex> lock(turns.mutex);
-  turns.written.note(drawn.allWritten());
+  return drawn.allWritten();
 }
 
-// Takes where the text is read from and the buffers with the files open; writes both files
-// whole, and with --svg both pictures, keeping the view's quads, on this thread and on one more
-// for each further speller that can be started. Returns false when a write failed: they are
-// written on regardless, so that the others come out whole.
-bool writeFiles(const TextSource& source, TextBuffers& buffers) {
+bool startPages(TextBuffers& buffers) {
   const OutputOptions& options = buffers.options;
-  Turns turns;
+  WriteOutcome written;
   if (options.pictures) {
-    turns.written.note(startPicture(false, options, buffers.pictures[0]));
-    turns.written.note(startPicture(true, options, buffers.pictures[1]));
+    written.note(startPicture(false, options, buffers.pictures[0]));
+    written.note(startPicture(true, options, buffers.pictures[1]));
   }
   const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
-  // The run's PDFs keep their own record of a failed write, which the run answers for: the
-  // pass's files are whole without them.
-  const auto notePage = [&](bool written) {
-    if (ownDocuments) {
-      turns.written.note(written);
-    }
-  };
   for (PdfDocument* document : buffers.documents) {
-    if (document != nullptr) {
-      notePage(!ownDocuments || startPdf(*document));
-      notePage(startPdfPage(*document, options));
+    // The run's PDFs keep their own record of a failed write, which the run answers for: the
+    // pass's files are whole without them.
+    if (document != nullptr && ownDocuments) {
+      written.note(startPdf(*document));
+      written.note(startPdfPage(*document, options));
+    } else if (document != nullptr) {
+      startPdfPage(*document, options);
     }
   }
-  std::vector<std::thread> threads;
-  try {
-    threads.reserve(buffers.spellers.size() - 1);
-    for (std::size_t i = 1; i < buffers.spellers.size(); ++i) {
-      threads.emplace_back(spellBands, std::cref(source), std::ref(buffers),
-                           std::ref(buffers.spellers[i]), std::ref(turns));
-    }
-  } catch (const std::exception&) {
-    // No more threads can be had: those that run, this one among them, take every band.
-  }
-  spellBands(source, buffers, buffers.spellers[0], turns);
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  if (options.pictures) {
-    for (Output& picture : buffers.pictures) {
-      turns.written.note(endPicture(picture));
-      turns.written.note(writeOut(picture));
-    }
-  }
-  for (PdfDocument* document : buffers.documents) {
-    if (document != nullptr) {
-      notePage(endPdfPage(*document, options));
-      notePage(!ownDocuments || endPdf(*document));
-    }
-  }
-  return turns.written.allWritten();
+  return written.allWritten();
 }
 
-// Takes the buffers with the quads the files' bands kept; writes the view, stopping at a failed
-// write, since nothing more of it can be shown. Returns whether all of it was written.
+bool endPages(TextBuffers& buffers) {
+  const OutputOptions& options = buffers.options;
+  WriteOutcome written;
+  if (options.pictures) {
+    for (Output& picture : buffers.pictures) {
+      written.note(endPicture(picture));
+      written.note(writeOut(picture));
+    }
+  }
+  const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
+  for (PdfDocument* document : buffers.documents) {
+    if (document != nullptr && ownDocuments) {
+      written.note(endPdfPage(*document, options));
+      written.note(endPdf(*document));
+    } else if (document != nullptr) {
+      endPdfPage(*document, options);
+    }
+  }
+  return written.allWritten();
+}
+
 bool writeView(TextBuffers& buffers) {
   ViewSweep view{&buffers.view, 0, {}};
   const std::size_t end = static_cast<std::size_t>(mazeHeight) * buffers.quadsPerLine;
@@ -647,23 +562,6 @@ bool writeView(TextBuffers& buffers) {
   }
   writeOut(view);
   return view.written.allWritten();
-}
-
-}  // namespace
-
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
-}
-
-RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
-                        ConsoleEncoding encoding, bool writeBehind) {
-  TextSource source;
-  source.mazeGrid = mazeGrid;
-  source.answerGrid = answerGrid;
-  PassWriting writing;
-  writing.writeBehind = writeBehind;
-  return renderMazeMadeMeanwhile(
-      source, options, encoding, writing, nullptr, [] {}, nullptr);
 }
 
 std::size_t bandLines(std::int32_t width, std::int32_t height) {
@@ -700,92 +598,4 @@ std::uint64_t fixedTextBytes(const OutputOptions& options) {
 std::uint64_t quadBytes(std::int32_t width, std::int32_t height) {
   return saturatingTimes((static_cast<std::uint64_t>(width) + 3) / 4,
                          static_cast<std::uint64_t>(height));
-}
-
-RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, const PassWriting& writing,
-                                     std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make, std::thread* cleanup) {
-  const bool quadsGiven =
-      options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
-  TextBuffers buffers =
-      makeTextBuffers(options, encoding, writing.spellers, quadsGiven, writing.documents);
-  const PassFileNames names = passFileNames(options, writing.documents == nullptr);
-  PassFiles files;
-  Output* const outputs[] = {&buffers.files[0],
-                             &buffers.files[1],
-                             &buffers.pictures[0],
-                             &buffers.pictures[1],
-                             &buffers.ownDocuments[0].output,
-                             &buffers.ownDocuments[1].output};
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < maxPassFiles; ++i) {
-    const bool picture = i == 2 || i == 3;
-    if ((picture && !options.pictures) ||
-        (i >= 4 && (!options.pdf || writing.documents != nullptr))) {
-      continue;
-    }
-    files.outputs[next++] = outputs[i];
-  }
-  FileFault fault;
-  bool opened =
-      openPassFiles(options.folder, names, writing.replace, !writing.folderHeld, files, fault);
-  // Made whether or not the files could be opened, so that the mazes after it are the same.
-  try {
-    make();
-  } catch (...) {
-    if (opened) {
-      abandonPassFiles(files);
-    }
-    throw;
-  }
-  // Only now does a file written in place lose its old text: a stop while the maze was made
-  // keeps it.
-  opened = opened && readyPassFiles(files, fault);
-  if (quadsGiven) {
-    // Within its capacity: no allocation.
-    spare->resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
-    buffers.quads = spare->data();
-  }
-  if (!opened) {
-    reportProgress(options.progress, Stage::Done);
-    reportFileFault(fault, options);
-    return RenderResult::NotOpened;
-  }
-  if (writing.writeBehind) {
-    for (std::size_t i = 0; i < files.count; ++i) {
-      files.outputs[i]->behind = startWriteBehind(files.outputs[i]->file);
-    }
-    if (options.view) {
-      buffers.view.behind = startWriteBehind(stderr);
-    }
-  }
-  // The files are the output and the view only shows them: all are written whole and put in
-  // place first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow
-  // terminal) costs them nothing.
-  const bool written = finishPassFiles(files, writeFiles(source, buffers), fault);
-  reportProgress(options.progress, Stage::Done);
-  // The old files go while the view is written, and the question after it waits: freeing a
-  // large file's blocks takes long.
-  std::thread remover;
-  try {
-    remover = std::thread([kept = files]() mutable { removeOldPassFiles(kept); });
-  } catch (const std::exception&) {  // No thread to be had: this one removes them.
-    removeOldPassFiles(files);
-  }
-  bool shown = true;
-  if (options.view) {
-    shown = writeView(buffers);
-  }
-  if (cleanup != nullptr) {
-    *cleanup = std::move(remover);
-  } else if (remover.joinable()) {
-    remover.join();
-  }
-  if (!written) {
-    // A file cut short must not pass for a whole maze.
-    reportFileFault(fault, options);
-    return RenderResult::NotWritten;
-  }
-  return shown ? RenderResult::Written : RenderResult::NotShown;
 }

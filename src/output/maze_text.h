@@ -3,15 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include "maze/generator.h"
 #include "maze/grid.h"
 #include "output/maze_pdf.h"
+#include "output/output_buffer.h"
 #include "output/output_options.h"
-#include "output/pass_files.h"
 #include "platform/console.h"
 
 // The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
@@ -53,49 +51,68 @@ std::uint64_t fixedTextBytes(const OutputOptions& options);
 // at UINT64_MAX.
 std::uint64_t quadBytes(std::int32_t width, std::int32_t height);
 
-// Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
-// the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
-// the latter to the console in its own encoding. Both files keep what they held until both are
-// written whole; when either cannot be opened it writes "Can not Open \n" instead and shows no
-// maze, and when a write or close fails it adds "Can not Write \n". Throws std::bad_alloc, before
-// either file is touched, when there is no memory for its buffers.
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
+// Takes the lines of a maze and of each band; returns the bands, the last one short.
+constexpr std::size_t bandCount(std::size_t lines, std::size_t linesPerBand) {
+  return (lines + linesPerBand - 1) / linesPerBand;
+}
 
-// How a pass's files came out: with NotShown, whole, but the view could not be written whole.
-enum class RenderResult { Written, NotOpened, NotWritten, NotShown };
+// Four cells' glyph numbers, two bits each, the first cell lowest.
+using GlyphQuad = std::uint8_t;
 
-// How a pass writes its files, as the memory check planned it.
-struct PassWriting {
-  bool writeBehind = false;  // What goes to files is written behind (see platform/files.h).
-  // New files beside the old ones, put in their place when whole; else all written in place
-  // once the maze is made, where the disk has no room for both.
-  bool replace = true;
-  unsigned spellers = 1;  // The most threads to spell the text on.
-  // The run's Maze.pdf and Ans.pdf (two), open, which the pass adds its page to; null for the
-  // pass's own with --pdf.
-  PdfDocument* documents = nullptr;
-  bool folderHeld = false;  // The run holds the folder for its passes.
+// What the four cells of each quad spell in one text's glyphs.
+struct QuadSpelling;
+
+// One thread's part of the files: a band's glyph numbers (with --svg the line above it first),
+// the band's text in each file, and a line's quads where the view keeps none.
+struct Speller {
+  std::vector<GlyphNumber> band;
+  Output files[2];
+  std::vector<GlyphQuad> lineQuads;
 };
 
-// The same, with what to write and show as the options ask, the console's encoding given
-// rather than asked of the system, and whether what goes to files is to be written behind (see
-// platform/files.h). Returns how the files came out. Spells on this thread alone: the
-// plain reference of a pass.
-RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
-                        ConsoleEncoding encoding, bool writeBehind = false);
+// The spellers, the view's quads by line, and the outputs, made before either file is opened,
+// so that a shortage of memory touches no file.
+struct TextBuffers {
+  OutputOptions options;
+  std::size_t bandLines = 0;
+  std::vector<Speller> spellers;
+  // With the view, every line's quads, one line after another: in ownQuads, or in bytes the
+  // making of the maze gave over.
+  std::vector<GlyphQuad> ownQuads;
+  GlyphQuad* quads = nullptr;
+  std::size_t quadsPerLine = 0;
+  Output files[2];     // Maze.txt and Ans.txt, written from the spellers' buffers.
+  Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
+  // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
+  PdfDocument ownDocuments[2];
+  PdfDocument* documents[2] = {nullptr, nullptr};
+  Output view;
+  const QuadSpelling* viewSpelling = nullptr;
+  // With --utf-8, the spellings of Maze.txt and Ans.txt, which are then spelled from the quads.
+  const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
+};
 
-// The same, with the maze made meanwhile: takes where the text is to be read from once it is
-// made, the options, the encoding, how to write the files, bytes whose capacity may keep the
-// view's quads once the maze is made (or null), and what makes the maze. Makes the buffers,
-// opens the files (the old ones stay as they are) and has the maze made; then spells it in bands
-// on as many threads as it asks for and can start (this one at least), each band written to the
-// files in its turn, and puts the files in place once all are whole. A stop or a failure before
-// then keeps the old files, but for those that can only be written in place: each of those is
-// then a beginning of its new text. A shortage of memory before the maze is made touches no
-// file; `make` must need none. The failures are written to the error stream as the options say.
-// The old files are removed on a thread of their own, which is handed to `cleanup` for the
-// caller to join before the next pass, or, with `cleanup` null, joined before this returns.
-RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, const PassWriting& writing,
-                                     std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make, std::thread* cleanup);
+// Takes the options, the console's encoding, the most spellers, whether the view's quads are
+// to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
+// for the current size. Throws std::bad_alloc
+// when there is no memory for them.
+TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
+                            unsigned spellers, bool quadsGiven, PdfDocument* runDocuments);
+
+// Takes where the text is read from, the buffers, a speller and a band's number; reads the band
+// and spells its lines into the speller's buffers of both files, keeps their quads where the
+// view or the UTF-8 files want them and, with pages, draws the lines on them. Returns false when
+// a write of the pictures failed. Needs no memory.
+bool spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller, std::size_t band);
+
+// Takes the buffers; starts the pages of the pictures and the PDFs (the pass's own PDFs too).
+// Returns false when a write of the pass's own pages failed.
+bool startPages(TextBuffers& buffers);
+
+// Takes the buffers after the last band; ends the pages, and writes out the pictures and the
+// pass's own PDFs. Returns false when a write of the pass's own pages failed.
+bool endPages(TextBuffers& buffers);
+
+// Takes the buffers with the quads the files' bands kept; writes the view, stopping at a failed
+// write, since nothing more of it can be shown. Returns whether all of it was written.
+bool writeView(TextBuffers& buffers);

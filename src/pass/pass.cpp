@@ -1,0 +1,158 @@
+#include "pass/pass.h"
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "maze/generator.h"
+#include "maze/progress.h"
+#include "output/file_names.h"
+#include "output/maze_text.h"
+#include "output/output_buffer.h"
+#include "pass/pass_files.h"
+#include "pass/spelling_turns.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/rand15.h"
+#include "solver/carved_route.h"
+
+RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
+                                     ConsoleEncoding encoding, const PassWriting& writing,
+                                     std::vector<std::uint8_t>* spare,
+                                     const std::function<void()>& make, std::thread* cleanup) {
+  const bool quadsGiven =
+      options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
+  TextBuffers buffers =
+      makeTextBuffers(options, encoding, writing.spellers, quadsGiven, writing.documents);
+  const PassFileNames names = passFileNames(options, writing.documents == nullptr);
+  PassFiles files;
+  Output* const outputs[] = {&buffers.files[0],
+                             &buffers.files[1],
+                             &buffers.pictures[0],
+                             &buffers.pictures[1],
+                             &buffers.ownDocuments[0].output,
+                             &buffers.ownDocuments[1].output};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < maxPassFiles; ++i) {
+    const bool picture = i == 2 || i == 3;
+    if ((picture && !options.pictures) ||
+        (i >= 4 && (!options.pdf || writing.documents != nullptr))) {
+      continue;
+    }
+    files.outputs[next++] = outputs[i];
+  }
+  FileFault fault;
+  bool opened =
+      openPassFiles(options.folder, names, writing.replace, !writing.folderHeld, files, fault);
+  // Made whether or not the files could be opened, so that the mazes after it are the same.
+  try {
+    make();
+  } catch (...) {
+    if (opened) {
+      abandonPassFiles(files);
+    }
+    throw;
+  }
+  // Only now does a file written in place lose its old text: a stop while the maze was made
+  // keeps it.
+  opened = opened && readyPassFiles(files, fault);
+  if (quadsGiven) {
+    // Within its capacity: no allocation.
+    spare->resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
+    buffers.quads = spare->data();
+  }
+  if (!opened) {
+    reportProgress(options.progress, Stage::Done);
+    reportFileFault(fault, options);
+    return RenderResult::NotOpened;
+  }
+  if (writing.writeBehind) {
+    for (std::size_t i = 0; i < files.count; ++i) {
+      files.outputs[i]->behind = startWriteBehind(files.outputs[i]->file);
+    }
+    if (options.view) {
+      buffers.view.behind = startWriteBehind(stderr);
+    }
+  }
+  // The files are the output and the view only shows them: all are written whole and put in
+  // place first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow
+  // terminal) costs them nothing.
+  const bool written = finishPassFiles(files, writeFiles(source, buffers), fault);
+  reportProgress(options.progress, Stage::Done);
+  // The old files go while the view is written, and the question after it waits: freeing a
+  // large file's blocks takes long.
+  std::thread remover;
+  try {
+    remover = std::thread([kept = files]() mutable { removeOldPassFiles(kept); });
+  } catch (const std::exception&) {  // No thread to be had: this one removes them.
+    removeOldPassFiles(files);
+  }
+  bool shown = true;
+  if (options.view) {
+    shown = writeView(buffers);
+  }
+  if (cleanup != nullptr) {
+    *cleanup = std::move(remover);
+  } else if (remover.joinable()) {
+    remover.join();
+  }
+  if (!written) {
+    // A file cut short must not pass for a whole maze.
+    reportFileFault(fault, options);
+    return RenderResult::NotWritten;
+  }
+  return shown ? RenderResult::Written : RenderResult::NotShown;
+}
+
+std::optional<RenderResult> runPass(const OutputOptions& options, const PassWriting& writing,
+                                    StartRoomSeeds& systemSeeds, std::thread* cleanup) {
+  try {
+    StartRoomSeeds seeded(options.seed);
+    StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
+    if (options.seed) {
+      rand15State = rand15StartFor(*options.seed);
+    }
+    const std::int32_t y = pickOddIndex(false, seeds);
+    const std::int32_t x = pickOddIndex(true, seeds);
+    // Made before the files are opened, so that no shortage of memory touches them; the carving
+    // then runs while they are emptied, and its way keeps the view's quads after it.
+    CarvedRooms rooms;
+    reserveCarving(rooms, options.view ? quadBytes(mazeWidth, mazeHeight) : 0);
+    TextSource source;
+    source.rooms = &rooms;
+    return renderMazeMadeMeanwhile(
+        source, options, consoleEncoding(), writing, &rooms.way,
+        [&] {
+          generateMaze(x, y, nullptr, &rooms, options.progress);
+          // The route is read off the carving's records of how it entered each room: in
+          // the perfect maze carved, the one way that solveMaze's search would walk.
+          markCarvedRoute(rooms);
+        },
+        cleanup);
+  } catch (const std::bad_alloc&) {
+    reportProgress(options.progress, Stage::Done);
+    return std::nullopt;
+  } catch (const std::length_error&) {  // A block larger than the machine can address.
+    reportProgress(options.progress, Stage::Done);
+    return std::nullopt;
+  }
+}
+
+void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
+  renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
+}
+
+RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
+                        ConsoleEncoding encoding, bool writeBehind) {
+  TextSource source;
+  source.mazeGrid = mazeGrid;
+  source.answerGrid = answerGrid;
+  PassWriting writing;
+  writing.writeBehind = writeBehind;
+  return renderMazeMadeMeanwhile(
+      source, options, encoding, writing, nullptr, [] {}, nullptr);
+}
