@@ -120,19 +120,20 @@ void renderPictures(benchmark::State& state) {
 void renderCarved(benchmark::State& state) {
   const GridPair size(static_cast<std::int32_t>(state.range(0)),
                       static_cast<std::int32_t>(state.range(0)));
+  OutputOptions options;
+  const PassPlan plan =
+      measurePass(mazeWidth, mazeHeight, options, static_cast<unsigned>(state.range(1)));
   CarvedRooms rooms;
-  reserveCarving(rooms, static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
+  reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
   rand15State = 1;
   generateMaze(middleRoom(mazeWidth), middleRoom(mazeHeight), nullptr, &rooms);
   markCarvedRoute(rooms);
   TextSource source;
   source.rooms = &rooms;
-  OutputOptions options;
   timeText(state, [&](const std::string& dir) {
     options.folder = dir;
-    const PassWriting writing{false, true, static_cast<unsigned>(state.range(1))};
     renderMazeMadeMeanwhile(
-        source, options, consoleEncoding(), writing, &rooms.way, [] {}, nullptr);
+        source, options, consoleEncoding(), plan, PassRun{}, &rooms.way, [] {}, nullptr);
   });
 }
 

@@ -16,10 +16,11 @@
 
 #include "expected_texts.h"
 #include "memory/pass_memory.h"
-#include "output/maze_text.h"
+#include "memory/pass_room.h"
 #include "platform/resources.h"
 #include "run_maze.h"
 #include "test_support.h"
+#include "util/saturating.h"
 
 namespace {
 
@@ -557,10 +558,11 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
     const MazeRun run = runMaze("", dir.path(), surroundings);
     ASSERT_EQ(run.status, 0);
     ASSERT_GT(run.peakResidentBytes, 0U);
-    // As many threads as the pass spelled its text on.
-    const unsigned spellers =
-        spellersFor(c.width, c.height, options, std::min(maxSpellers, usableProcessors()));
-    const std::uint64_t counted = passMemoryBytes(c.width, c.height, options, spellers);
+    // What the memory check counts for the pass, on as many threads as it planned.
+    options.folder = dir.path();
+    PassPlan plan{};
+    ASSERT_EQ(roomForPass(c.width, c.height, saturated, options, plan), PassRoom::Enough);
+    const std::uint64_t counted = totalOf(plan.memory);
     // Never less, or a pass near a limit is killed; the carving's way is counted as deep as the
     // deepest maze goes, which most do not, and the program's own megabytes with room to vary.
     EXPECT_GE(counted, run.peakResidentBytes);

@@ -616,20 +616,20 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
             captureConsole([&] { renderMaze(grids.maze, grids.answer, options, way.encoding); }));
         const std::uint32_t after = rand15State;
         rand15State = before;
+        const PassPlan plan = measurePass(shape.width, shape.height, options, way.spellers);
         CarvedRooms rooms;
-        reserveCarving(rooms, static_cast<std::size_t>(quadBytes(shape.width, shape.height)));
+        reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
         TextSource source;
         source.rooms = &rooms;
         const PassTexts carved = textsLeft(captureConsole([&] {
-          EXPECT_EQ(
-              renderMazeMadeMeanwhile(
-                  source, options, way.encoding, PassWriting{false, true, way.spellers}, &rooms.way,
-                  [&] {
-                    generateMaze(x, y, nullptr, &rooms);
-                    markCarvedRoute(rooms);
-                  },
-                  nullptr),
-              RenderResult::Written);
+          EXPECT_EQ(renderMazeMadeMeanwhile(
+                        source, options, way.encoding, plan, PassRun{}, &rooms.way,
+                        [&] {
+                          generateMaze(x, y, nullptr, &rooms);
+                          markCarvedRoute(rooms);
+                        },
+                        nullptr),
+                    RenderResult::Written);
         }));
         ASSERT_TRUE(sameTexts(carved, reference))
             << "pass " << pass << ", carved from " << x << "," << y;

@@ -115,7 +115,7 @@ TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
   for (const Case& c : cases) {
     const PassPlan plan = planPass(10001, 10001, {}, 4, c.room, 0, 0, 0);
     EXPECT_EQ(plan.fits, c.fits) << c.room.mapped << " " << c.room.resident;
-    EXPECT_EQ(plan.spellers, c.spellers) << c.room.mapped << " " << c.room.resident;
+    EXPECT_EQ(plan.text.spellers, c.spellers) << c.room.mapped << " " << c.room.resident;
   }
   // Each band's text is the files' bytes of its lines, in either encoding.
   OutputOptions utf8;
@@ -141,9 +141,9 @@ TEST(PassRoom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
     options.folder = testing::TempDir();
     PassPlan plan{};
     ASSERT_EQ(roomForPass(c.width, c.height, unlimited, options, plan), PassRoom::Enough);
-    EXPECT_GE(plan.spellers, 1U);
-    EXPECT_LE(plan.spellers, c.pictures ? 1U : c.bands);
-    EXPECT_LE(plan.spellers, usableProcessors());
+    EXPECT_GE(plan.text.spellers, 1U);
+    EXPECT_LE(plan.text.spellers, c.pictures ? 1U : c.bands);
+    EXPECT_LE(plan.text.spellers, usableProcessors());
   }
 }
 

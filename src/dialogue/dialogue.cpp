@@ -79,10 +79,8 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
                                     StartRoomSeeds& systemSeeds, PdfDocument* documents,
                                     std::thread* cleanup) {
   startProgressLine();
-  PassWriting writing{plan.writeBehind, plan.replaceFiles, plan.spellers};
-  writing.documents = documents;
-  writing.folderHeld = documents != nullptr || options.sheets > 0;
-  return runPass(options, writing, systemSeeds, cleanup);
+  const PassRun run{documents, documents != nullptr || options.sheets > 0};
+  return runPass(options, plan, run, systemSeeds, cleanup);
 }
 
 enum class PassesEnd { Declined, OutOfMemory };

@@ -14,6 +14,7 @@
 #include "maze/progress.h"
 #include "platform/rand15.h"
 #include "platform/seed.h"
+#include "util/saturating.h"
 
 namespace {
 
@@ -285,11 +286,19 @@ void shuffleDirections(DirectionList& list) {
   applyShuffle(list, drawShuffle(rand15State));
 }
 
+CarvingBytes carvingBytes(std::int32_t width, std::int32_t height) {
+  const auto columns = static_cast<std::uint64_t>((width - 1) / 2);
+  const auto lines = static_cast<std::uint64_t>((height - 1) / 2);
+  return {saturatingTimes(columns + 2, lines + 2),
+          saturatingPlus(saturatingTimes(columns, lines), 2)};
+}
+
 void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes) {
   const RoomNumbers numbers = roomNumbers();
   rooms.bytes.resize(numbers.count);
   rooms.stride = numbers.stride;
-  rooms.way.reserve(std::max(numbers.columns * numbers.lines + 2, wayBytes));
+  const auto way = static_cast<std::size_t>(carvingBytes(mazeWidth, mazeHeight).way);
+  rooms.way.reserve(std::max(way, wayBytes));
 }
 
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept,

@@ -38,6 +38,16 @@ struct CarvedRooms {
   std::vector<std::uint8_t> way;
 };
 
+// The blocks a carving makes, in bytes: its byte a room with a border of rooms all round, and
+// its way, a byte for a move into every room and two more below them.
+struct CarvingBytes {
+  std::uint64_t rooms;
+  std::uint64_t way;
+};
+
+// Takes a size; returns the bytes of its carving's blocks, saturating at UINT64_MAX.
+CarvingBytes carvingBytes(std::int32_t width, std::int32_t height);
+
 // Takes rooms to carve into and the bytes the way is to be reserved for at least; makes room in
 // them for a carving at the current size, so that generateMaze with them allocates nothing.
 // Throws std::bad_alloc when there is no memory.

@@ -7,10 +7,12 @@
 #include <limits>
 #include <numeric>
 
-#include "util/saturating.h"
+#include "maze/generator.h"
+#include "output/maze_pdf.h"
 #include "output/maze_text.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "util/saturating.h"
 
 namespace {
 
@@ -33,53 +35,86 @@ std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t g
   return saturatingTimes(line, static_cast<std::uint64_t>(height));
 }
 
-// The carving's two blocks, in bytes.
-struct CarvingBlocks {
-  std::uint64_t rooms;
-  std::uint64_t way;
-};
+// The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
+// cache line of each column of a grid, and half of one of the carving's rooms.
+constexpr std::size_t textBandLines = 64;
 
-// Takes a size and the options; returns the carving's blocks: its byte a room with a border of
-// rooms all round, and its way, a byte for a move into every room, reserved whole, or the
-// view's quarter of a byte a cell, which it keeps once the carving is done, whichever is more.
-CarvingBlocks carvingBlocks(std::int32_t width, std::int32_t height, const OutputOptions& options) {
-  const auto roomColumns = static_cast<std::uint64_t>((width - 1) / 2);
-  const auto roomLines = static_cast<std::uint64_t>((height - 1) / 2);
-  const std::uint64_t way = std::max(saturatingPlus(saturatingTimes(roomColumns, roomLines), 2),
-                                     options.view ? quadBytes(width, height) : std::uint64_t{0});
-  return {saturatingTimes(roomColumns + 2, roomLines + 2), way};
+// Glyph numbers in a band of lines beyond which its lines are fewer: a band's text then takes a
+// few megabytes for each thread.
+constexpr std::size_t bandCells = std::size_t{1} << 20U;
+
+// Takes a size, the options and the most threads; returns how its text is spelled: in bands of
+// textBandLines, or fewer where lines are so long that a band would take more than a few
+// megabytes (at least one), on no more threads than there are bands.
+TextPlan planText(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                  unsigned spellers) {
+  const auto cells = static_cast<std::uint64_t>(width);
+  TextPlan text;
+  text.bandLines = std::min({std::max<std::size_t>(1, bandCells / static_cast<std::size_t>(width)),
+                             textBandLines, static_cast<std::size_t>(height)});
+  const std::size_t bands = bandCount(static_cast<std::size_t>(height), text.bandLines);
+  const std::size_t most = drawsPages(options) ? 1 : std::min<std::size_t>(spellers, maxSpellers);
+  text.spellers = static_cast<unsigned>(std::max<std::size_t>(1, std::min(most, bands)));
+  const std::uint64_t lines = text.bandLines;
+  text.bandBytes = saturatingTimes(lines + (drawsPages(options) ? 1 : 0), cells);
+  // A line end takes a cell's place.
+  text.fileBytes = saturatingPlus(
+      saturatingTimes(fileGlyphBytes(options), saturatingTimes(lines, saturatingPlus(cells, 1))),
+      spellingOverrun);
+  text.lineQuadBytes = !options.view && options.utf8Files ? (cells + 3) / 4 : 0;
+  text.quadBytes =
+      options.view ? saturatingTimes((cells + 3) / 4, static_cast<std::uint64_t>(height)) : 0;
+  return text;
 }
 
-// Takes a size, the options and what its pass takes in all; returns whether this machine can
-// address that, whatever room is told: the whole within its address space, and each block no
-// larger than its largest object.
-bool addressable(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                 std::uint64_t memory) {
-  const CarvingBlocks carving = carvingBlocks(width, height, options);
-  const std::array<std::uint64_t, 4> text = spellerBlockBytes(width, height, options);
+// Takes the carving's blocks and a plan with its terms; returns whether this machine can
+// address what the plan makes, whatever room is told: the whole within its address space, and
+// each block no larger than its largest object.
+bool addressable(const CarvingBytes& carving, const PassPlan& plan) {
+  const std::uint64_t memory = totalOf(plan.memory);
+  const TextPlan& text = plan.text;
   const std::uint64_t largest =
-      std::max({carving.rooms, carving.way, *std::max_element(text.begin(), text.end())});
+      std::max({carving.rooms, plan.wayBytes, text.bandBytes, text.fileBytes, text.lineQuadBytes});
   return memory != saturated && memory <= std::numeric_limits<std::size_t>::max() &&
          largest <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
 }
 
 }  // namespace
 
-std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                              unsigned spellers) {
-  const CarvingBlocks blocks = carvingBlocks(width, height, options);
-  const std::uint64_t carving =
-      saturatingPlus(heapBlockBytes(blocks.rooms), heapBlockBytes(blocks.way));
+std::uint64_t totalOf(const MemoryTerms& terms) {
+  const std::uint64_t parts[] = {terms.rooms, terms.way, terms.spellers, terms.fixed,
+                                 terms.program};
+  return std::accumulate(std::begin(parts), std::end(parts), std::uint64_t{0}, saturatingPlus);
+}
+
+PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                     unsigned spellers) {
+  PassPlan plan;
+  plan.text = planText(width, height, options, spellers);
+  const CarvingBytes carving = carvingBytes(width, height);
+  plan.wayBytes = std::max(carving.way, plan.text.quadBytes);
+  MemoryTerms& terms = plan.memory;
+  terms.rooms = heapBlockBytes(carving.rooms);
+  terms.way = heapBlockBytes(plan.wayBytes);
   // Each thread spelling the text has its band's glyph numbers and its text in both files. In
   // mazes a few cells high the band is the whole maze.
-  const std::array<std::uint64_t, 4> text = spellerBlockBytes(width, height, options);
-  const std::uint64_t speller = std::accumulate(
-      text.begin(), text.end(), std::uint64_t{0}, [](std::uint64_t sum, std::uint64_t block) {
-        return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
-      });
-  const std::uint64_t spelling =
-      saturatingPlus(saturatingTimes(speller, spellers), heapBlockBytes(fixedTextBytes(options)));
-  return saturatingPlus(saturatingPlus(carving, spelling), programBytes);
+  const TextPlan& text = plan.text;
+  std::uint64_t speller = 0;
+  for (const std::uint64_t block :
+       {text.bandBytes, text.fileBytes, text.fileBytes, text.lineQuadBytes}) {
+    speller = saturatingPlus(speller, block != 0 ? heapBlockBytes(block) : 0);
+  }
+  terms.spellers = saturatingTimes(speller, text.spellers);
+  terms.fixed = heapBlockBytes(
+      (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0) +
+      (options.pdf ? 2 * pdfMemoryBytes(std::max(options.sheets, 1U)) : 0));
+  terms.program = programBytes;
+  return plan;
+}
+
+std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                              unsigned spellers) {
+  return totalOf(measurePass(width, height, options, spellers).memory);
 }
 
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
@@ -103,16 +138,19 @@ PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& 
                   std::uint64_t diskBytes, std::uint64_t behindBytes) {
   // Each speller beside this thread maps a stack.
   const std::uint64_t stack = threadStackBytes();
-  PassPlan plan{false, false, 1, true};
-  for (unsigned count = std::max(1U, spellers); count >= 1 && !plan.fits; --count) {
-    const std::uint64_t memory = passMemoryBytes(width, height, options, count);
+  const CarvingBytes carving = carvingBytes(width, height);
+  PassPlan plan = measurePass(width, height, options, spellers);
+  for (unsigned count = plan.text.spellers; count >= 1; --count) {
+    plan = measurePass(width, height, options, count);
+    const std::uint64_t memory = totalOf(plan.memory);
     const std::uint64_t mapped = saturatingPlus(memory, saturatingTimes(stack, count - 1));
     const std::uint64_t resident = saturatingPlus(memory, filesBytes);
-    const bool behind = resident > room.resident || room.resident - resident < diskBytes;
-    const std::uint64_t need = behind ? saturatingPlus(resident, behindBytes) : resident;
-    plan = {addressable(width, height, options, memory) && mapped <= room.mapped &&
-                need <= room.resident,
-            behind, count, true};
+    plan.writeBehind = resident > room.resident || room.resident - resident < diskBytes;
+    const std::uint64_t need = plan.writeBehind ? saturatingPlus(resident, behindBytes) : resident;
+    plan.fits = addressable(carving, plan) && mapped <= room.mapped && need <= room.resident;
+    if (plan.fits) {
+      break;
+    }
   }
   return plan;
 }

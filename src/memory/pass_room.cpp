@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "util/saturating.h"
+#include "output/file_names.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "output/maze_text.h"
-#include "output/file_names.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "util/saturating.h"
 
 namespace {
 
@@ -117,10 +117,8 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
     diskBytes = saturatingPlus(diskBytes, views);
     behindBytes += writeBehindCacheBytes;
   }
-  const unsigned spellers =
-      spellersFor(width, height, options, std::min(maxSpellers, usableProcessors()));
-  PassPlan plan =
-      planPass(width, height, options, spellers, room, memoryBytes, diskBytes, behindBytes);
+  PassPlan plan = planPass(width, height, options, usableProcessors(), room, memoryBytes, diskBytes,
+                           behindBytes);
   plan.replaceFiles = replacing;
   return plan;
 }

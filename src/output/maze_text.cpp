@@ -25,7 +25,6 @@
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
-#include "util/saturating.h"
 
 // After cpu.h, which tells whether it is wanted.
 #if defined(MAZE_SSE2)
@@ -81,15 +80,6 @@ constexpr QuadSpelling shiftJisView = makeQuadSpelling(fileGlyphs);
 // Maze.txt in UTF-8 (--utf-8), without the route.
 constexpr QuadSpelling utf8Maze = makeQuadSpelling(utf8Glyphs, false);
 
-// Cells spelled out into the view's and the pictures' buffers before they are written out: large
-// writes from buffers that stay in the cache. A line end, at most 2 bytes, takes a cell's place,
-// and each buffer has one place more, for the line end after a line that filled it.
-constexpr std::size_t chunkCells = std::size_t{1} << 16U;
-
-// Glyph numbers in a band of lines beyond which its lines are fewer: a band's text then takes a
-// few megabytes for each thread.
-constexpr std::size_t bandCells = std::size_t{1} << 20U;
-
 // The view as it is spelled: its output, how many cells its buffer holds, line ends counted as
 // cells, and whether every write went through.
 struct ViewSweep {
@@ -98,26 +88,14 @@ struct ViewSweep {
   WriteOutcome written;
 };
 
-// Takes the options; returns the bytes a glyph of the text files takes.
-std::size_t fileGlyphBytes(const OutputOptions& options) {
-  return options.utf8Files ? utf8View.glyphBytes : 2;
-}
-
 // Takes an output to be and its size in bytes; makes its buffer.
 void makeBuffer(Output& output, std::uint64_t bytes) {
   output.bytes.resize(static_cast<std::size_t>(bytes));
 }
 
-// Takes the most bytes a cell is spelled in and how many cells; returns the bytes of a buffer
-// for them, with room for what the last 16-byte store may cover.
-constexpr std::uint64_t bufferBytes(std::size_t cellBytes, std::uint64_t cells) {
-  return saturatingPlus(saturatingTimes(cellBytes, cells), 16);
-}
-
-// The buffers of the view, for its longest glyphs, and of each picture.
-constexpr std::uint64_t viewBufferBytes = bufferBytes(3, chunkCells + 1);
-constexpr std::uint64_t pictureBufferBytes = bufferBytes(2, chunkCells + 1);
-static_assert(utf8View.glyphBytes == 3 && shiftJisView.glyphBytes <= 3);
+static_assert(utf8View.glyphBytes == 3 && shiftJisView.glyphBytes == 2 &&
+                  sizeof utf8View.bytes[0] == spellingOverrun,
+              "the buffers' sizes are worked out from these");
 
 // Takes the view's sweep; writes out and empties its buffer, noting a failed write.
 void writeOut(ViewSweep& view) {
@@ -430,15 +408,15 @@ void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep
 // for the current size. Throws std::bad_alloc
 // when there is no memory for them.
 TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            unsigned spellers, bool quadsGiven, PdfDocument* runDocuments) {
+                            const TextPlan& plan, bool quadsGiven, PdfDocument* runDocuments) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   TextBuffers buffers;
   buffers.options = options;
-  buffers.bandLines = bandLines(mazeWidth, mazeHeight);
+  buffers.bandLines = plan.bandLines;
   buffers.quadsPerLine = (width + 3) / 4;
   if (options.view) {
     if (!quadsGiven) {
-      buffers.ownQuads.resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
+      buffers.ownQuads.resize(static_cast<std::size_t>(plan.quadBytes));
       buffers.quads = buffers.ownQuads.data();
     }
     // A Shift_JIS console shows the bytes of Ans.txt.
@@ -449,13 +427,12 @@ TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encodi
     buffers.fileSpellings[0] = &utf8Maze;
     buffers.fileSpellings[1] = &utf8View;
   }
-  buffers.spellers.resize(spellersFor(mazeWidth, mazeHeight, options, spellers));
-  const std::array<std::uint64_t, 4> blocks = spellerBlockBytes(mazeWidth, mazeHeight, options);
+  buffers.spellers.resize(plan.spellers);
   for (Speller& speller : buffers.spellers) {
-    speller.band.resize(static_cast<std::size_t>(blocks[0]));
-    makeBuffer(speller.files[0], blocks[1]);
-    makeBuffer(speller.files[1], blocks[2]);
-    speller.lineQuads.resize(static_cast<std::size_t>(blocks[3]));
+    speller.band.resize(static_cast<std::size_t>(plan.bandBytes));
+    makeBuffer(speller.files[0], plan.fileBytes);
+    makeBuffer(speller.files[1], plan.fileBytes);
+    speller.lineQuads.resize(static_cast<std::size_t>(plan.lineQuadBytes));
   }
   if (options.pictures) {
     makeBuffer(buffers.pictures[0], pictureBufferBytes);
@@ -562,40 +539,4 @@ bool writeView(TextBuffers& buffers) {
   }
   writeOut(view);
   return view.written.allWritten();
-}
-
-std::size_t bandLines(std::int32_t width, std::int32_t height) {
-  const std::size_t lines = std::max<std::size_t>(1, bandCells / static_cast<std::size_t>(width));
-  return std::min({lines, textBandLines, static_cast<std::size_t>(height)});
-}
-
-unsigned spellersFor(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                     unsigned most) {
-  if (drawsPages(options)) {
-    return 1;
-  }
-  const std::size_t bands = bandCount(static_cast<std::size_t>(height), bandLines(width, height));
-  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(most, bands)));
-}
-
-std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t height,
-                                               const OutputOptions& options) {
-  const auto cells = static_cast<std::uint64_t>(width);
-  const std::uint64_t lines = bandLines(width, height);
-  const std::uint64_t band = saturatingTimes(lines + (drawsPages(options) ? 1 : 0), cells);
-  // A line end takes a cell's place.
-  const std::uint64_t file =
-      bufferBytes(fileGlyphBytes(options), saturatingTimes(lines, saturatingPlus(cells, 1)));
-  const std::uint64_t lineQuads = !options.view && options.utf8Files ? (cells + 3) / 4 : 0;
-  return {band, file, file, lineQuads};
-}
-
-std::uint64_t fixedTextBytes(const OutputOptions& options) {
-  return (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0) +
-         (options.pdf ? 2 * pdfMemoryBytes(std::max(options.sheets, 1U)) : 0);
-}
-
-std::uint64_t quadBytes(std::int32_t width, std::int32_t height) {
-  return saturatingTimes((static_cast<std::uint64_t>(width) + 3) / 4,
-                         static_cast<std::uint64_t>(height));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,12 +11,34 @@
 #include "output/output_options.h"
 #include "platform/console.h"
 
-// The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
-// cache line of each column of a grid, and half of one of the carving's rooms.
-constexpr std::size_t textBandLines = 64;
+// The bytes a glyph of the text files takes: two in code page 932, three in UTF-8 (--utf-8).
+constexpr std::size_t fileGlyphBytes(const OutputOptions& options) {
+  return options.utf8Files ? 3 : 2;
+}
 
-// The most threads that spell the text of one pass.
-constexpr unsigned maxSpellers = 8;
+// The bytes past the end of what it spells that a spelling may store: its last 16-byte store.
+constexpr std::size_t spellingOverrun = 16;
+
+// Cells spelled out into the view's and the pictures' buffers before they are written out: large
+// writes from buffers that stay in the cache. A line end, at most 2 bytes, takes a cell's place,
+// and each buffer has one place more, for the line end after a line that filled it.
+constexpr std::size_t chunkCells = std::size_t{1} << 16U;
+
+// The buffers of the view, for its longest glyphs, and of each picture, the same at every size.
+constexpr std::uint64_t viewBufferBytes = 3 * (chunkCells + 1) + spellingOverrun;
+constexpr std::uint64_t pictureBufferBytes = 2 * (chunkCells + 1) + spellingOverrun;
+
+// How a pass's text is spelled, as the memory check planned it: in bands of lines, on threads
+// that each make the same blocks, their sizes in bytes.
+struct TextPlan {
+  std::size_t bandLines = 1;
+  unsigned spellers = 1;
+  std::uint64_t bandBytes = 0;      // A band's glyph numbers, with pages the line above it first.
+  std::uint64_t fileBytes = 0;      // A band's text in one file, line ends and overrun included.
+  std::uint64_t lineQuadBytes = 0;  // A line's quads, where UTF-8 files need them and no view
+                                    // keeps them; else 0.
+  std::uint64_t quadBytes = 0;      // The view's quads, a quarter of a byte a cell; 0 without it.
+};
 
 // Where a pass's text is read from: a maze grid and its answer grid, or, without them, the rooms
 // a carving kept (see generateMaze) with the route marked in them (see markCarvedRoute).
@@ -26,30 +47,6 @@ struct TextSource {
   MazeGrid answerGrid = nullptr;
   const CarvedRooms* rooms = nullptr;
 };
-
-// Takes a size; returns the lines of text a band holds: textBandLines, or fewer where lines are
-// so long that a band would take more than a few megabytes, at least one.
-std::size_t bandLines(std::int32_t width, std::int32_t height);
-
-// Takes a size, the options and the most threads to spell its text on; returns how many do:
-// no more than there are bands, and with pages (--svg, --pdf) one, since they are drawn as the
-// lines come, in order. At least 1.
-unsigned spellersFor(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                     unsigned most);
-
-// Takes a size and the options; returns the bytes of the blocks each thread spelling the text
-// takes, saturating at UINT64_MAX: its band's glyph numbers, the band's text in each file, and
-// a line's quads (0 when none are needed).
-std::array<std::uint64_t, 4> spellerBlockBytes(std::int32_t width, std::int32_t height,
-                                               const OutputOptions& options);
-
-// Takes the options; returns the bytes of the buffers of the view and the pictures, which are
-// the same at every size.
-std::uint64_t fixedTextBytes(const OutputOptions& options);
-
-// Takes a size; returns the bytes the view's quads take, a quarter of a byte a cell, saturating
-// at UINT64_MAX.
-std::uint64_t quadBytes(std::int32_t width, std::int32_t height);
 
 // Takes the lines of a maze and of each band; returns the bands, the last one short.
 constexpr std::size_t bandCount(std::size_t lines, std::size_t linesPerBand) {
@@ -92,12 +89,12 @@ struct TextBuffers {
   const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
 };
 
-// Takes the options, the console's encoding, the most spellers, whether the view's quads are
+// Takes the options, the console's encoding, the plan of the text, whether the view's quads are
 // to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
-// for the current size. Throws std::bad_alloc
-// when there is no memory for them.
+// for the current size, a speller's for each of the plan's threads. Throws std::bad_alloc when
+// there is no memory for them.
 TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            unsigned spellers, bool quadsGiven, PdfDocument* runDocuments);
+                            const TextPlan& plan, bool quadsGiven, PdfDocument* runDocuments);
 
 // Takes where the text is read from, the buffers, a speller and a band's number; reads the band
 // and spells its lines into the speller's buffers of both files, keeps their quads where the

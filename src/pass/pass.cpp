@@ -21,14 +21,13 @@
 #include "solver/carved_route.h"
 
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, const PassWriting& writing,
-                                     std::vector<std::uint8_t>* spare,
+                                     ConsoleEncoding encoding, const PassPlan& plan,
+                                     const PassRun& run, std::vector<std::uint8_t>* spare,
                                      const std::function<void()>& make, std::thread* cleanup) {
   const bool quadsGiven =
-      options.view && spare != nullptr && spare->capacity() >= quadBytes(mazeWidth, mazeHeight);
-  TextBuffers buffers =
-      makeTextBuffers(options, encoding, writing.spellers, quadsGiven, writing.documents);
-  const PassFileNames names = passFileNames(options, writing.documents == nullptr);
+      options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
+  TextBuffers buffers = makeTextBuffers(options, encoding, plan.text, quadsGiven, run.documents);
+  const PassFileNames names = passFileNames(options, run.documents == nullptr);
   PassFiles files;
   Output* const outputs[] = {&buffers.files[0],
                              &buffers.files[1],
@@ -39,15 +38,14 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   std::size_t next = 0;
   for (std::size_t i = 0; i < maxPassFiles; ++i) {
     const bool picture = i == 2 || i == 3;
-    if ((picture && !options.pictures) ||
-        (i >= 4 && (!options.pdf || writing.documents != nullptr))) {
+    if ((picture && !options.pictures) || (i >= 4 && (!options.pdf || run.documents != nullptr))) {
       continue;
     }
     files.outputs[next++] = outputs[i];
   }
   FileFault fault;
   bool opened =
-      openPassFiles(options.folder, names, writing.replace, !writing.folderHeld, files, fault);
+      openPassFiles(options.folder, names, plan.replaceFiles, !run.folderHeld, files, fault);
   // Made whether or not the files could be opened, so that the mazes after it are the same.
   try {
     make();
@@ -62,7 +60,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   opened = opened && readyPassFiles(files, fault);
   if (quadsGiven) {
     // Within its capacity: no allocation.
-    spare->resize(static_cast<std::size_t>(quadBytes(mazeWidth, mazeHeight)));
+    spare->resize(static_cast<std::size_t>(plan.text.quadBytes));
     buffers.quads = spare->data();
   }
   if (!opened) {
@@ -70,7 +68,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
     reportFileFault(fault, options);
     return RenderResult::NotOpened;
   }
-  if (writing.writeBehind) {
+  if (plan.writeBehind) {
     for (std::size_t i = 0; i < files.count; ++i) {
       files.outputs[i]->behind = startWriteBehind(files.outputs[i]->file);
     }
@@ -108,8 +106,9 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   return shown ? RenderResult::Written : RenderResult::NotShown;
 }
 
-std::optional<RenderResult> runPass(const OutputOptions& options, const PassWriting& writing,
-                                    StartRoomSeeds& systemSeeds, std::thread* cleanup) {
+std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
+                                    const PassRun& run, StartRoomSeeds& systemSeeds,
+                                    std::thread* cleanup) {
   try {
     StartRoomSeeds seeded(options.seed);
     StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
@@ -121,11 +120,11 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassWrit
     // Made before the files are opened, so that no shortage of memory touches them; the carving
     // then runs while they are emptied, and its way keeps the view's quads after it.
     CarvedRooms rooms;
-    reserveCarving(rooms, options.view ? quadBytes(mazeWidth, mazeHeight) : 0);
+    reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
     TextSource source;
     source.rooms = &rooms;
     return renderMazeMadeMeanwhile(
-        source, options, consoleEncoding(), writing, &rooms.way,
+        source, options, consoleEncoding(), plan, run, &rooms.way,
         [&] {
           generateMaze(x, y, nullptr, &rooms, options.progress);
           // The route is read off the carving's records of how it entered each room: in
@@ -151,8 +150,8 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
   TextSource source;
   source.mazeGrid = mazeGrid;
   source.answerGrid = answerGrid;
-  PassWriting writing;
-  writing.writeBehind = writeBehind;
+  PassPlan plan = measurePass(mazeWidth, mazeHeight, options, 1);
+  plan.writeBehind = writeBehind;
   return renderMazeMadeMeanwhile(
-      source, options, encoding, writing, nullptr, [] {}, nullptr);
+      source, options, encoding, plan, PassRun{}, nullptr, [] {}, nullptr);
 }

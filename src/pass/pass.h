@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maze/grid.h"
+#include "memory/pass_memory.h"
 #include "output/maze_pdf.h"
 #include "output/maze_text.h"
 #include "output/output_options.h"
@@ -19,21 +20,17 @@
 // How a pass's files came out: with NotShown, whole, but the view could not be written whole.
 enum class RenderResult { Written, NotOpened, NotWritten, NotShown };
 
-// How a pass writes its files, as the memory check planned it.
-struct PassWriting {
-  bool writeBehind = false;  // What goes to files is written behind (see platform/files.h).
-  // New files beside the old ones, put in their place when whole; else all written in place
-  // once the maze is made, where the disk has no room for both.
-  bool replace = true;
-  unsigned spellers = 1;  // The most threads to spell the text on.
-  // The run's Maze.pdf and Ans.pdf (two), open, which the pass adds its page to; null for the
-  // pass's own with --pdf.
+// What a run of --count lends each of its passes: its Maze.pdf and Ans.pdf (two), open, which
+// the pass adds its page to (null for the pass's own with --pdf), and whether it holds the folder
+// for all its passes.
+struct PassRun {
   PdfDocument* documents = nullptr;
-  bool folderHeld = false;  // The run holds the folder for its passes.
+  bool folderHeld = false;
 };
 
-// Takes the options (with a seed, the maze's), how to write the files, where the start rooms'
-// seeds come from when the options give the maze no seed, and where to hand the thread that
+// Takes the options (with a seed, the maze's), the memory check's plan, what the run lends it,
+// where the start rooms' seeds come from when the options give the maze no seed, and where to
+// hand the thread that
 // removes the old files (null to wait for it here); makes, solves and shows one maze of the
 // size, with a seed as `--seed` makes it alone. Makes every buffer first, opens the files (the
 // old ones stay as they are), carves the maze meanwhile, spells it and puts the files in place
@@ -41,8 +38,9 @@ struct PassWriting {
 // can only be written in place, each of which is then a beginning of its new text. The failures
 // are written to the error stream as the options say. Returns how the files came out, or nothing
 // when memory ran out on the way, before any file was touched.
-std::optional<RenderResult> runPass(const OutputOptions& options, const PassWriting& writing,
-                                    StartRoomSeeds& systemSeeds, std::thread* cleanup);
+std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
+                                    const PassRun& run, StartRoomSeeds& systemSeeds,
+                                    std::thread* cleanup);
 
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
@@ -60,15 +58,15 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
                         ConsoleEncoding encoding, bool writeBehind = false);
 
 // The same, with the maze made meanwhile: takes where the text is to be read from once it is
-// made, the options, the encoding, how to write the files, bytes whose capacity may keep the
-// view's quads once the maze is made (or null), and what makes the maze. Makes the buffers,
-// opens the files (the old ones stay as they are) and has the maze made; then spells it in bands
-// on as many threads as it asks for and can start (this one at least), each band written to the
-// files in its turn, and puts the files in place once all are whole. A shortage of memory before
-// the maze is made touches no file; `make` must need none. The old files are removed on a thread
-// of their own, which is handed to `cleanup` for the caller to join before the next pass, or,
-// with `cleanup` null, joined before this returns.
+// made, the options, the encoding, the plan, what the run lends it, bytes whose capacity may
+// keep the view's quads once the maze is made (or null), and what makes the maze. Makes the
+// buffers, opens the files (the old ones stay as they are) and has the maze made; then spells it in
+// bands on as many threads as it asks for and can start (this one at least), each band written to
+// the files in its turn, and puts the files in place once all are whole. A shortage of memory
+// before the maze is made touches no file; `make` must need none. The old files are removed on a
+// thread of their own, which is handed to `cleanup` for the caller to join before the next pass,
+// or, with `cleanup` null, joined before this returns.
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, const PassWriting& writing,
-                                     std::vector<std::uint8_t>* spare,
+                                     ConsoleEncoding encoding, const PassPlan& plan,
+                                     const PassRun& run, std::vector<std::uint8_t>* spare,
                                      const std::function<void()>& make, std::thread* cleanup);
