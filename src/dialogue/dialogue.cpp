@@ -71,42 +71,43 @@ SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
   }
 }
 
-// Takes the output options, the plan of the pass, where the start rooms' seeds come from when the
-// options give the maze no seed, the run's PDFs (null for the pass's own) and where to hand the
-// thread that removes the old files (null to wait for it here); runs one pass, its progress line
-// counted from now. Returns how its files came out, or nothing when memory ran out on the way.
+// What the passes of a dialogue or of a command share: where their mazes take their seeds (with
+// --seed, each the one after the maze before it's, and without, the start rooms from the
+// system's source) and the progress line they are shown on.
+struct Passes {
+  std::optional<std::uint64_t> nextSeed;
+  StartRoomSeeds systemSeeds;
+  ProgressLine line;
+};
+
+// Takes the output options, the plan of the pass, what the passes share, the run's PDFs (null
+// for the pass's own) and where to hand the thread that removes the old files (null to wait for
+// it here); runs one pass, its progress line counted from now. Returns how its files came out,
+// or nothing when memory ran out on the way.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    StartRoomSeeds& systemSeeds, PdfDocument* documents,
-                                    std::thread* cleanup) {
-  startProgressLine();
+                                    Passes& passes, PdfDocument* documents, std::thread* cleanup) {
+  passes.line.start();
   const PassRun run{documents, documents != nullptr || options.sheets > 0};
-  return runPass(options, plan, run, systemSeeds, cleanup);
+  return runPass(options, plan, run, passes.systemSeeds, cleanup);
 }
 
 enum class PassesEnd { Declined, OutOfMemory };
 
-// Where a run's mazes take their seeds: with --seed, each the one after the maze before it's,
-// and without, the start rooms from the system's source.
-struct RunSeeds {
-  std::optional<std::uint64_t> next;
-  StartRoomSeeds system;
-};
-
-// Takes the options and the run's seeds; returns the options of its next maze, with its seed.
-OutputOptions nextMaze(const OutputOptions& options, RunSeeds& seeds) {
+// Takes the options and what the passes share; returns the options of the next maze, with its
+// seed.
+OutputOptions nextMaze(const OutputOptions& options, Passes& passes) {
   OutputOptions maze = options;
-  maze.seed = seeds.next;
-  if (seeds.next) {
-    seeds.next = *seeds.next + 1;  // Past the largest, the seeds go on from 0.
+  maze.seed = passes.nextSeed;
+  if (passes.nextSeed) {
+    passes.nextSeed = *passes.nextSeed + 1;  // Past the largest, the seeds go on from 0.
   }
   return maze;
 }
 
-// Takes the input stream, the output options, the plan of a pass of the size and where the
-// mazes' seeds come from; runs passes for as long as the user asks for another. Returns why
-// they ended.
+// Takes the input stream, the output options, the plan of a pass of the size and what the passes
+// share; runs passes for as long as the user asks for another. Returns why they ended.
 PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan,
-                    RunSeeds& seeds) {
+                    Passes& passes) {
   // Removes a pass's old files while its question waits, and is done before anything follows.
   std::thread cleanup;
   const auto waitForCleanup = [&cleanup] {
@@ -115,7 +116,7 @@ PassesEnd runPasses(std::istream& input, const OutputOptions& options, const Pas
     }
   };
   for (;;) {
-    if (!runPass(nextMaze(options, seeds), plan, seeds.system, nullptr, &cleanup)) {
+    if (!runPass(nextMaze(options, passes), plan, passes, nullptr, &cleanup)) {
       waitForCleanup();
       return PassesEnd::OutOfMemory;
     }
@@ -129,13 +130,15 @@ PassesEnd runPasses(std::istream& input, const OutputOptions& options, const Pas
   }
 }
 
-// Takes the options from the command line; readies the process for its passes and returns
-// the options they are run with.
-OutputOptions startPasses(const OutputOptions& asked) {
+// Takes the options from the command line and what the passes are to share; readies the process
+// for its passes and returns the options they are run with.
+OutputOptions startPasses(const OutputOptions& asked, Passes& passes) {
   keepFreedMemory();
   OutputOptions options = asked;
   // Nothing of it ever reaches a pipe, a file or a dumb terminal.
-  options.progress = consoleIsLiveTerminal() ? showProgress : nullptr;
+  if (consoleIsLiveTerminal()) {
+    options.progress = passes.line.hook();
+  }
   return options;
 }
 
@@ -173,8 +176,9 @@ SizeResult readMazeSize(std::istream& input) {
 }
 
 int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t memoryCap) {
-  const OutputOptions passOptions = startPasses(options);
-  RunSeeds seeds{options.seed, StartRoomSeeds()};
+  Passes passes;
+  passes.nextSeed = options.seed;
+  const OutputOptions passOptions = startPasses(options, passes);
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -186,7 +190,7 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, passOptions, plan, seeds);
+    const PassesEnd end = runPasses(input, passOptions, plan, passes);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
@@ -212,7 +216,8 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   }
   mazeWidth = width;
   mazeHeight = height;
-  OutputOptions passOptions = startPasses(options);
+  Passes passes;
+  OutputOptions passOptions = startPasses(options, passes);
   passOptions.namedFaults = true;
   passOptions.sheets = count;
   if (count > 0 && !passOptions.seed) {
@@ -231,10 +236,10 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
     return cannotMake(("the files of " + mazes).c_str(), size,
                       " cells need more disk space than is free\n");
   }
-  RunSeeds seeds{passOptions.seed, StartRoomSeeds()};
+  passes.nextSeed = passOptions.seed;
   if (count == 0) {
     const std::optional<RenderResult> result =
-        runPass(nextMaze(passOptions, seeds), plan, seeds.system, nullptr, nullptr);
+        runPass(nextMaze(passOptions, passes), plan, passes, nullptr, nullptr);
     if (!result) {
       return cannotMake("a maze of ", size, " cells ran out of memory\n");
     }
@@ -250,11 +255,11 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   }
   bool shown = true;
   for (unsigned sheet = 1; sheet <= count; ++sheet) {
-    OutputOptions maze = nextMaze(passOptions, seeds);
+    OutputOptions maze = nextMaze(passOptions, passes);
     maze.sheet = sheet;
     maze.fileNumber = sheetNumber(sheet, count);
     const std::optional<RenderResult> result =
-        runPass(maze, plan, seeds.system, passOptions.pdf ? run.documents : nullptr, nullptr);
+        runPass(maze, plan, passes, passOptions.pdf ? run.documents : nullptr, nullptr);
     if (!result || *result == RenderResult::NotOpened || *result == RenderResult::NotWritten) {
       abandonRunFiles(run);
       return result ? 1 : cannotMake("a maze of ", size, " cells ran out of memory\n");

@@ -68,4 +68,4 @@ constexpr std::uint8_t routeRoom = 0x80;
 // when there is no memory for its stack and marks, leaving the grid as it was, which rooms that
 // reserveCarving made room in never do.
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
-                  CarvedRooms* kept = nullptr, ProgressHook progress = nullptr);
+                  CarvedRooms* kept = nullptr, ProgressHook progress = {});

@@ -22,7 +22,7 @@ struct OutputOptions {
   bool pdf = false;        // --pdf: Maze.pdf and Ans.pdf too.
   Paper paper = Paper::A4;
   Walls walls = Walls::Solid;
-  ProgressHook progress = nullptr;  // Told how far a long pass has got; null for no one.
+  ProgressHook progress;  // Told how far a long pass has got; no one by default.
   // The maze's seed, shown under each picture with its sheet's number among the sheets when
   // --count makes them (0 and 0 otherwise), and with --count the number in its files' names, as
   // "-03".

@@ -11,7 +11,7 @@
 // the route in every generated maze; elsewhere may leave it all 0. Throws std::bad_alloc when
 // memory runs out, with nothing of its own left allocated. Reports its progress to the hook
 // given (null for none).
-void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ProgressHook progress = nullptr);
+void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid, ProgressHook progress = {});
 
 // Takes the size; returns the walk stack entries, a byte each, that the route search reserves:
 // one for a move into every room, which the walk from room to room never goes past, since it
