@@ -8,8 +8,7 @@ struct CellPos {
   std::int32_t y;
 };
 
-// The four moves, as the carving and the rooms' bytes code them; the route search keeps codes
-// of its own for its stack.
+// The four moves, as the carving and the rooms' bytes code them.
 enum Direction : std::int32_t { Up = 1, Down = 2, Right = 3, Left = 4 };
 
 // Takes a test's outcome; returns it as 1 or 0, for combining tests without branches.

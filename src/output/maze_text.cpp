@@ -1,19 +1,14 @@
 // Writes Maze.txt and Ans.txt: Shift_JIS (code page 932) text, or with --utf-8 UTF-8, a line
 // of glyphs for each line of the maze, each line ended as the platform ends lines; walls are
 // U+25A0 (81 A1), open cells U+3000 (81 40) and the route's cells U+30FB (81 45), whose UTF-8
-// wall is U+2B1B instead. One fast path, from the carving's rooms on several threads; the plain
-// reference, from the grids on one, is the same code with readGridBand, and the tests compare
-// the two byte for byte.
+// wall is U+2B1B instead. One fast path, from the carving's rooms on several threads, with
+// vector and word tricks where the machine has them; the plain reference, from the grids on one,
+// reads and spells every cell by itself, and the tests compare the two byte for byte.
 #include "output/maze_text.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "maze/position.h"
@@ -103,95 +98,19 @@ void writeOut(ViewSweep& view) {
   view.chunkUsed = 0;
 }
 
-// Takes a cell's maze and answer bytes; returns its glyph number. Worked out without a branch,
-// which the maze's walls would make unpredictable.
-inline GlyphNumber glyphNumber(std::uint8_t maze, std::uint8_t answer) {
-  const unsigned open = bit(maze != Wall);
-  return static_cast<GlyphNumber>(open + (open & bit(answer == OnPath)));
-}
-
-#if defined(MAZE_SSE2)
-// The same for 16 cells at once.
-inline __m128i glyphNumbers(__m128i maze, __m128i answer) {
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i open = _mm_andnot_si128(_mm_cmpeq_epi8(maze, _mm_setzero_si128()), one);
-  return _mm_add_epi8(open, _mm_and_si128(open, _mm_cmpeq_epi8(answer, one)));
-}
-
-// Takes 16 columns' pieces of 16 lines, from line `top`, and the band's line at `top`; puts
-// their glyph numbers in the band at those 16 lines and columns. Four rounds of interleaving
-// turn 16 columns of 16 cells into 16 lines of 16 cells, the lines in bit-reversed order.
-void readBlock(const MazeGrid mazeColumns, const MazeGrid answerColumns, std::size_t top,
-               GlyphNumber* bandAt, std::size_t width) {
-  __m128i block[16];
-  for (std::size_t c = 0; c < 16; ++c) {
-    block[c] =
-        glyphNumbers(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mazeColumns[c] + top)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(answerColumns[c] + top)));
-  }
-  for (int round = 0; round < 4; ++round) {
-    __m128i next[16];
-    for (std::size_t i = 0; i < 8; ++i) {
-      const __m128i a = block[2 * i];
-      const __m128i b = block[2 * i + 1];
-      switch (round) {
-        case 0:
-          next[i] = _mm_unpacklo_epi8(a, b);
-          next[i + 8] = _mm_unpackhi_epi8(a, b);
-          break;
-        case 1:
-          next[i] = _mm_unpacklo_epi16(a, b);
-          next[i + 8] = _mm_unpackhi_epi16(a, b);
-          break;
-        case 2:
-          next[i] = _mm_unpacklo_epi32(a, b);
-          next[i + 8] = _mm_unpackhi_epi32(a, b);
-          break;
-        default:
-          next[i] = _mm_unpacklo_epi64(a, b);
-          next[i + 8] = _mm_unpackhi_epi64(a, b);
-          break;
-      }
-    }
-    std::memcpy(block, next, sizeof block);
-  }
-  for (unsigned k = 0; k < 16; ++k) {
-    const unsigned line = (k & 1U) << 3U | (k & 2U) << 1U | (k & 4U) >> 1U | (k & 8U) >> 3U;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bandAt + line * width), block[k]);
-  }
-}
-#endif
-
 // Takes both grids, the first line of a band, its lines and the band table; fills the table
-// with the glyph numbers of the band's lines, line after line.
+// with the glyph numbers of the band's lines, line after line, a cell at a time.
 void readGridBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, std::size_t lines,
                   GlyphNumber* band) {
   const auto width = static_cast<std::size_t>(mazeWidth);
-  std::size_t x = 0;
-#if defined(MAZE_SSE2)
-  const std::size_t blockLines = lines / 16 * 16;
-  for (; x + 16 <= width; x += 16) {
-    // Each column's piece is a load from memory that nothing predicts: asked for a block
-    // ahead, the loads overlap instead of waiting one after the other.
-    for (std::size_t c = x + 16; c < std::min(x + 32, width); ++c) {
-      prefetchForReading(mazeGrid[c] + top);
-      prefetchForReading(answerGrid[c] + top);
-      prefetchForReading(mazeGrid[c] + top + lines - 1);
-      prefetchForReading(answerGrid[c] + top + lines - 1);
-    }
-    for (std::size_t line = 0; line < blockLines; line += 16) {
-      readBlock(mazeGrid + x, answerGrid + x, top + line, band + line * width + x, width);
-    }
-    for (std::size_t c = x; c < x + 16; ++c) {
-      for (std::size_t line = blockLines; line < lines; ++line) {
-        band[line * width + c] = glyphNumber(mazeGrid[c][top + line], answerGrid[c][top + line]);
+  for (std::size_t line = 0; line < lines; ++line) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t y = top + line;
+      GlyphNumber glyph = 0;
+      if (mazeGrid[x][y] != Wall) {
+        glyph = answerGrid[x][y] == OnPath ? 2 : 1;
       }
-    }
-  }
-#endif
-  for (; x < width; ++x) {
-    for (std::size_t line = 0; line < lines; ++line) {
-      band[line * width + x] = glyphNumber(mazeGrid[x][top + line], answerGrid[x][top + line]);
+      band[line * width + x] = glyph;
     }
   }
 }
@@ -276,8 +195,20 @@ void readBand(const TextSource& source, std::size_t top, std::size_t lines, Glyp
   }
 }
 
-// Takes a line's glyph numbers and where its quads go; packs them four to a byte, the last
-// quad's missing cells walls.
+// Takes a line's glyph numbers, the first to pack, a multiple of 4, and where its quads go;
+// packs them four to a byte, a cell at a time, the last quad's missing cells walls.
+void packQuadsPlain(const GlyphNumber* cells, std::size_t first, std::size_t width,
+                    GlyphQuad* quads) {
+  for (std::size_t k = first; k < width; k += 4) {
+    unsigned quad = 0;
+    for (std::size_t cell = 0; cell < 4 && k + cell < width; ++cell) {
+      quad |= static_cast<unsigned>(cells[k + cell]) << (2 * cell);
+    }
+    quads[k / 4] = static_cast<GlyphQuad>(quad);
+  }
+}
+
+// The same from the line's first cell, eight cells at a time where words are little-endian.
 void packQuads(const GlyphNumber* cells, std::size_t width, GlyphQuad* quads) {
   std::size_t k = 0;
 #if defined(MAZE_LITTLE_ENDIAN_WORDS)
@@ -291,17 +222,19 @@ void packQuads(const GlyphNumber* cells, std::size_t width, GlyphQuad* quads) {
     quads[k / 4 + 1] = static_cast<GlyphQuad>(folded >> 32U);
   }
 #endif
-  for (; k < width; k += 4) {
-    unsigned quad = 0;
-    for (std::size_t cell = 0; cell < 4 && k + cell < width; ++cell) {
-      quad |= static_cast<unsigned>(cells[k + cell]) << (2 * cell);
-    }
-    quads[k / 4] = static_cast<GlyphQuad>(quad);
-  }
+  packQuadsPlain(cells, k, width, quads);
 }
 
 // Takes a run of glyph numbers and where to spell them in each file; spells them in code page
-// 932, without the route for Maze.txt and with it for Ans.txt.
+// 932, without the route for Maze.txt and with it for Ans.txt, a cell at a time.
+void spellFilesPlain(const GlyphNumber* cells, std::size_t count, char* mazeAt, char* answerAt) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(mazeAt + 2 * i, fileGlyphs[std::min<GlyphNumber>(cells[i], 1)], 2);
+    std::memcpy(answerAt + 2 * i, fileGlyphs[cells[i]], 2);
+  }
+}
+
+// The same, 16 cells at a time where SSE2 is had.
 void spellFiles(const GlyphNumber* cells, std::size_t count, char* mazeAt, char* answerAt) {
   std::size_t i = 0;
 #if defined(MAZE_SSE2)
@@ -325,20 +258,18 @@ void spellFiles(const GlyphNumber* cells, std::size_t count, char* mazeAt, char*
                      _mm_unpackhi_epi8(lead, answerTrail));
   }
 #endif
-  for (; i < count; ++i) {
-    std::memcpy(mazeAt + 2 * i, fileGlyphs[std::min<GlyphNumber>(cells[i], 1)], 2);
-    std::memcpy(answerAt + 2 * i, fileGlyphs[cells[i]], 2);
-  }
+  spellFilesPlain(cells + i, count - i, mazeAt + 2 * i, answerAt + 2 * i);
 }
 
-// Takes a line's quads, the first of its cells to spell and how many, where to spell them and
-// the spelling; spells them a quad at a time, and the cells of a quad cut by the run singly.
-// Writes up to 16 bytes past the run's end.
+// Takes a line's quads, the first of its cells to spell and how many, where to spell them, the
+// spelling and whether to spell it plainly; spells them a quad at a time, and the cells of a
+// quad cut by the run singly, or plainly every cell singly. Writes up to 16 bytes past the run's
+// end.
 void spellQuads(const GlyphQuad* quads, std::size_t first, std::size_t count, char* at,
-                const QuadSpelling& spelling) {
+                const QuadSpelling& spelling, bool plain) {
   const std::size_t end = first + count;
   for (std::size_t cell = first; cell < end;) {
-    if (cell % 4 == 0 && end - cell >= 4) {
+    if (!plain && cell % 4 == 0 && end - cell >= 4) {
       std::memcpy(at, spelling.bytes[quads[cell / 4]], sizeof spelling.bytes[0]);
       at += 4 * spelling.glyphBytes;
       cell += 4;
@@ -367,12 +298,13 @@ void spellFileLine(const GlyphNumber* cells, const GlyphQuad* quads, const TextB
   const auto width = static_cast<std::size_t>(mazeWidth);
   if (buffers.fileSpellings[0] != nullptr) {
     for (std::size_t i = 0; i < 2; ++i) {
-      spellQuads(quads, 0, width, files[i].bytes.data() + files[i].used, *buffers.fileSpellings[i]);
+      spellQuads(quads, 0, width, files[i].bytes.data() + files[i].used, *buffers.fileSpellings[i],
+                 buffers.plain);
       files[i].used += buffers.fileSpellings[i]->glyphBytes * width;
     }
   } else {
-    spellFiles(cells, width, files[0].bytes.data() + files[0].used,
-               files[1].bytes.data() + files[1].used);
+    (buffers.plain ? spellFilesPlain : spellFiles)(
+        cells, width, files[0].bytes.data() + files[0].used, files[1].bytes.data() + files[1].used);
     files[0].used += 2 * width;
     files[1].used += 2 * width;
   }
@@ -392,7 +324,7 @@ void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep
       writeOut(view);
     }
     const std::size_t count = std::min(width - done, chunkCells - view.chunkUsed);
-    spellQuads(quads, done, count, output.bytes.data() + output.used, spelling);
+    spellQuads(quads, done, count, output.bytes.data() + output.used, spelling, buffers.plain);
     output.used += spelling.glyphBytes * count;
     view.chunkUsed += count;
     done += count;
@@ -407,10 +339,12 @@ void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep
 // to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
 // for the current size. Throws std::bad_alloc
 // when there is no memory for them.
-TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            const TextPlan& plan, bool quadsGiven, PdfDocument* runDocuments) {
+TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
+                            ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven,
+                            PdfDocument* runDocuments) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   TextBuffers buffers;
+  buffers.plain = source.rooms == nullptr;
   buffers.options = options;
   buffers.bandLines = plan.bandLines;
   buffers.quadsPerLine = (width + 3) / 4;
@@ -473,7 +407,11 @@ bool spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller,
       quads = speller.lineQuads.data();
     }
     if (quads != nullptr) {
-      packQuads(cells, width, quads);
+      if (buffers.plain) {
+        packQuadsPlain(cells, 0, width, quads);
+      } else {
+        packQuads(cells, width, quads);
+      }
     }
     spellFileLine(cells, quads, buffers, speller.files);
     const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;

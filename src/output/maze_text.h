@@ -71,6 +71,9 @@ struct Speller {
 // so that a shortage of memory touches no file.
 struct TextBuffers {
   OutputOptions options;
+  // Every cell spelled by itself, with no word or vector tricks: the grids' text, the reference
+  // that the fast spelling of the carving's text is tested against.
+  bool plain = false;
   std::size_t bandLines = 0;
   std::vector<Speller> spellers;
   // With the view, every line's quads, one line after another: in ownQuads, or in bytes the
@@ -89,12 +92,14 @@ struct TextBuffers {
   const QuadSpelling* fileSpellings[2] = {nullptr, nullptr};
 };
 
-// Takes the options, the console's encoding, the plan of the text, whether the view's quads are
-// to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
-// for the current size, a speller's for each of the plan's threads. Throws std::bad_alloc when
+// Takes where the text is to be read from, the options, the console's encoding, the plan of the
+// text, whether the view's quads are to be kept in bytes given later and the run's PDFs (null for
+// the pass's own); returns buffers for the current size, a speller's for each of the plan's
+// threads, to be spelled plainly when the text is read from grids. Throws std::bad_alloc when
 // there is no memory for them.
-TextBuffers makeTextBuffers(const OutputOptions& options, ConsoleEncoding encoding,
-                            const TextPlan& plan, bool quadsGiven, PdfDocument* runDocuments);
+TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
+                            ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven,
+                            PdfDocument* runDocuments);
 
 // Takes where the text is read from, the buffers, a speller and a band's number; reads the band
 // and spells its lines into the speller's buffers of both files, keeps their quads where the

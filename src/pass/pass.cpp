@@ -26,7 +26,8 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
                                      const std::function<void()>& make, std::thread* cleanup) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
-  TextBuffers buffers = makeTextBuffers(options, encoding, plan.text, quadsGiven, run.documents);
+  TextBuffers buffers =
+      makeTextBuffers(source, options, encoding, plan.text, quadsGiven, run.documents);
   const PassFileNames names = passFileNames(options, run.documents == nullptr);
   PassFiles files;
   Output* const outputs[] = {&buffers.files[0],
