@@ -59,7 +59,7 @@ TEST(AvailableMemory, StaysUnderTheProcessLimits) {
     if (!lowered.seen()) {
       GTEST_SKIP() << "an emulator keeps the limit to itself";
     }
-    const std::uint64_t available = availableMemory().mapped;
+    const std::uint64_t available = availableMemory(controlGroups("")).mapped;
     EXPECT_LT(available, limit) << "what the process uses already is not available";
     EXPECT_GT(available, limit / 2) << "a test process uses far less than half of it";
   }
@@ -74,7 +74,7 @@ TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
   if (!lowered.seen()) {
     GTEST_SKIP() << "an emulator keeps the limit to itself";
   }
-  const std::uint64_t before = availableMemory().mapped;
+  const std::uint64_t before = availableMemory(controlGroups("")).mapped;
   // Blocks the heap gives out of its own mapping, each larger than any room it had before, so
   // that they follow one another; the last stays, and keeps the heap from shrinking when the
   // others are freed.
@@ -84,7 +84,7 @@ TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
   for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
     std::free(blocks[i]);
   }
-  const std::uint64_t after = availableMemory().mapped;
+  const std::uint64_t after = availableMemory(controlGroups("")).mapped;
   std::free(blocks.back());
   EXPECT_GT(after + 2 * mib, before) << "25 MiB freed into the heap still counted as used";
 }
@@ -217,7 +217,7 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
   for (const Case& c : cases) {
     TempDir dir;
     writeFakeFiles(c.files);
-    EXPECT_EQ(controlGroupRoom(dir.path().c_str()), c.room) << c.what;
+    EXPECT_EQ(controlGroups(dir.path().c_str()).room, c.room) << c.what;
   }
 }
 
@@ -244,7 +244,7 @@ TEST(ControlGroupRoom, ReadsLinesAndPathsOfAnyLengthWhole) {
         {"sys/fs/cgroup/memory" + group + "/memory.limit_in_bytes", "134217728\n"},
         {"sys/fs/cgroup/memory" + group + "/memory.stat", "total_rss 1000\n"}};
     writeFakeFiles(files);
-    return controlGroupRoom(dir.path().c_str());
+    return controlGroups(dir.path().c_str()).room;
   };
   for (const std::size_t length : {600, 1024, 1025, 4000}) {
     SCOPED_TRACE(length);
@@ -277,7 +277,7 @@ TEST(ControlGroupFileMemory, IsTheSharedMemoryChargedToTheProcesssOwnGroups) {
   for (const Case& c : cases) {
     TempDir dir;
     writeFakeFiles(c.files);
-    EXPECT_EQ(controlGroupFileMemory(dir.path().c_str()), c.bytes) << c.what;
+    EXPECT_EQ(controlGroups(dir.path().c_str()).fileMemory, c.bytes) << c.what;
   }
 }
 
@@ -327,7 +327,7 @@ TEST(ControlGroupProcessors, AreTheFewestTheCpuQuotasUpTheHierarchyGrant) {
   for (const Case& c : cases) {
     TempDir dir;
     writeFakeFiles(c.files);
-    EXPECT_EQ(controlGroupProcessors(dir.path().c_str()), c.processors) << c.what;
+    EXPECT_EQ(controlGroups(dir.path().c_str()).processors, c.processors) << c.what;
   }
 }
 
@@ -350,7 +350,7 @@ TEST(UsableProcessors, AQuotaCapsTheAffinityAndNeverRaisesIt) {
     writeFakeFiles({{"proc/self/cgroup", "0::/a\n"},
                     {"proc/self/mountinfo", v2Mount},
                     {"sys/fs/cgroup/a/cpu.max", c.quota}});
-    EXPECT_EQ(usableProcessors(dir.path().c_str()), c.processors) << c.quota;
+    EXPECT_EQ(usableProcessors(controlGroups(dir.path().c_str())), c.processors) << c.quota;
   }
 }
 

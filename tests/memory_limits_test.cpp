@@ -458,4 +458,35 @@ TEST(StackLimit, AStackOfThirtyTwoKilobytesIsNoCrash) {
   EXPECT_TRUE(filesWhole({1001, 1001}));
 }
 
+TEST(MemoryCheck, ASizeQuestionReadsEachSystemFileOnce) {
+  if (programUnderTest().size() > 1 || underAddressSanitizer) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* input;
+  };
+  const Case cases[] = {
+      {"on the command line", {"-q", "101", "101"}, ""},
+      {"in the dialogue", {"-q"}, "101 101\n0\n0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Surroundings counting;
+    counting.environment = {{"LD_PRELOAD", COUNTING_OPENS_LIBRARY},
+                            {"MAZE_OPENED_FILES", dir.path() + "/opened"}};
+    counting.arguments = c.arguments;
+    const MazeRun run = runMaze(c.input, dir.path(), counting);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string opened = readFile("opened");
+    ASSERT_NE(opened.find("/proc/meminfo"), std::string::npos) << opened;
+    // Every line is "1 path": read once, so that the question's figures are of one moment.
+    for (std::size_t at = 0; at < opened.size(); at = opened.find('\n', at) + 1) {
+      EXPECT_EQ(opened.compare(at, 2, "1 "), 0) << opened;
+    }
+  }
+}
+
 }  // namespace

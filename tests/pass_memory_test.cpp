@@ -143,7 +143,7 @@ TEST(PassRoom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
     ASSERT_EQ(roomForPass(c.width, c.height, unlimited, options, plan), PassRoom::Enough);
     EXPECT_GE(plan.text.spellers, 1U);
     EXPECT_LE(plan.text.spellers, c.pictures ? 1U : c.bands);
-    EXPECT_LE(plan.text.spellers, usableProcessors());
+    EXPECT_LE(plan.text.spellers, usableProcessors(controlGroups("")));
   }
 }
 

@@ -25,7 +25,7 @@ TEST(WindowsResources, TheMemoryIsWhatIsAvailableNotWhatThereIs) {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   ASSERT_NE(GlobalMemoryStatusEx(&status), 0);
-  const MemoryRoom room = availableMemory();
+  const MemoryRoom room = availableMemory(controlGroups(""));
   // Another program may take or free some between the two readings.
   EXPECT_TRUE(within(room.resident, status.ullAvailPhys, 256 * mib))
       << room.resident << " against " << status.ullAvailPhys;
@@ -58,7 +58,7 @@ TEST(WindowsResources, TheProcessorsAreThoseTheProcessMayRunOn) {
   for (DWORD_PTR mask = process; mask != 0; mask &= mask - 1) {
     ++count;
   }
-  EXPECT_EQ(usableProcessors(), std::max(1U, count));
+  EXPECT_EQ(usableProcessors(controlGroups("")), std::max(1U, count));
 }
 
 }  // namespace

@@ -76,16 +76,30 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
   return files;
 }
 
-// Takes a size, the memory cap, the output options, the pass's files and whether they are
-// written beside the old ones; returns the memory check's plan for a pass at that size, in what
-// this process can have now: its files included where they are kept in memory (the old ones
-// too, while the new are written beside them), and written behind where what it writes to a
-// disk cannot wait in the page cache beside it.
-PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
+// What the system offers a pass, read once for each size asked about.
+struct SystemRoom {
+  MemoryRoom memory;
+  std::uint64_t groupFileMemory;  // Files kept in memory charged to the control groups.
+  unsigned processors;
+};
+
+// Takes the memory cap; returns what the system offers a pass now, within the cap. Throws
+// std::bad_alloc when there is no memory to read it.
+SystemRoom systemRoom(std::uint64_t memoryCap) {
+  const ControlGroups groups = controlGroups("");
+  MemoryRoom memory = availableMemory(groups);
+  memory.mapped = std::min(memory.mapped, memoryCap);
+  memory.resident = std::min(memory.resident, memoryCap);
+  return {memory, groups.fileMemory, usableProcessors(groups)};
+}
+
+// Takes a size, what the system offers, the output options, the pass's files and whether they
+// are written beside the old ones; returns the memory check's plan for a pass at that size: its
+// files included where they are kept in memory (the old ones too, while the new are written
+// beside them), and written behind where what it writes to a disk cannot wait in the page cache
+// beside it.
+PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemRoom& system,
                       const OutputOptions& options, const PassFileSizes& files, bool replacing) {
-  MemoryRoom room = availableMemory();
-  room.mapped = std::min(room.mapped, memoryCap);
-  room.resident = std::min(room.resident, memoryCap);
   const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
   std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
@@ -107,7 +121,7 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
   }
   // No more than the control groups have charged of such files: those another group's process
   // wrote give back to that group.
-  memoryBytes -= std::min(givenBack, controlGroupFileMemory(""));
+  memoryBytes -= std::min(givenBack, system.groupFileMemory);
   // Every maze of the run is shown.
   const std::uint64_t views =
       saturatingTimes(viewBytes(width, height), std::max(options.sheets, 1U));
@@ -117,8 +131,8 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, std::uint64_t mem
     diskBytes = saturatingPlus(diskBytes, views);
     behindBytes += writeBehindCacheBytes;
   }
-  PassPlan plan = planPass(width, height, options, usableProcessors(), room, memoryBytes, diskBytes,
-                           behindBytes);
+  PassPlan plan = planPass(width, height, options, system.processors, system.memory, memoryBytes,
+                           diskBytes, behindBytes);
   plan.replaceFiles = replacing;
   return plan;
 }
@@ -185,10 +199,11 @@ PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memo
     // The files' paths take memory too, which may be what is short.
     const PassFileSizes files = passFileSizes(width, height, options);
     const DiskFit disk = filesFitOnDisk(width, height, options, files);
-    plan = planThisPass(width, height, memoryCap, options, files, disk.beside);
+    const SystemRoom system = systemRoom(memoryCap);
+    plan = planThisPass(width, height, system, options, files, disk.beside);
     if (!plan.fits && disk.beside) {
       // Files kept in memory may fit in place of the old ones where they do not beside them.
-      plan = planThisPass(width, height, memoryCap, options, files, false);
+      plan = planThisPass(width, height, system, options, files, false);
     }
     if (!plan.fits) {
       return PassRoom::MemoryShort;

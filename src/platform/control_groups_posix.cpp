@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/resources.h"
 #include "platform/system_files_posix.h"
@@ -29,25 +30,34 @@ std::uint64_t numberIn(const GroupFile& file) {
   return ::numberIn(file.path.c_str());
 }
 
-// Takes a control group hierarchy's version and the folder of one group; returns the room that
-// the group's limit leaves, page cache counted as room, or `unknown`. Reads its memory.stat
-// once, so that its sums are of one moment.
-std::uint64_t groupRoom(Version version, const char* folder) {
+// What one memory group's files tell: the room its limit leaves, page cache counted as room, and
+// the bytes of files kept in memory charged to it and its children, each `unknown` where it
+// cannot be told.
+struct MemoryGroup {
+  std::uint64_t room = unknown;
+  std::uint64_t shared = unknown;
+};
+
+// Takes a control group hierarchy's version and the folder of one group; returns what its files
+// tell. Reads its memory.stat once, so that its sums are of one moment.
+MemoryGroup memoryGroup(Version version, const char* folder) {
   const GroupFile stat = groupFile(folder, "memory.stat");
   if (version == Version::Two) {
-    const std::uint64_t fileCache = sumOfKeys(stat.path.c_str(), {"active_file", "inactive_file"});
+    const std::array<std::uint64_t, 2> sums =
+        sumsOfKeys<2>(stat.path.c_str(), {{{"active_file", "inactive_file"}, {"shmem"}}});
     const std::uint64_t used =
-        lessReclaimable(numberIn(groupFile(folder, "memory.current")), fileCache);
-    return roomUnder(numberIn(groupFile(folder, "memory.max")), used);
+        lessReclaimable(numberIn(groupFile(folder, "memory.current")), sums[0]);
+    return {roomUnder(numberIn(groupFile(folder, "memory.max")), used), sums[1]};
   }
   // usage_in_bytes runs ahead of the pages by what each processor has charged in advance, and
   // counts the kernel's own bookkeeping: memory.stat's sums, which the kernel's documentation
   // gives as the exact use, count what the pages are. "total_" counts the group's children
   // too, as its limit does.
-  const std::array<std::uint64_t, 3> sums =
-      sumsOfKeys<3>(stat.path.c_str(), {{{"total_active_file", "total_inactive_file"},
+  const std::array<std::uint64_t, 4> sums =
+      sumsOfKeys<4>(stat.path.c_str(), {{{"total_active_file", "total_inactive_file"},
                                          {"total_rss", "total_cache", "total_swap"},
-                                         {"hierarchical_memory_limit"}}});
+                                         {"hierarchical_memory_limit"},
+                                         {"total_shmem"}}});
   const std::uint64_t fileCache = sums[0];
   std::uint64_t used = lessReclaimable(sums[1], fileCache);
   // The kernel's own memory charged to the group counts against its limit too, but not in
@@ -64,8 +74,9 @@ std::uint64_t groupRoom(Version version, const char* folder) {
   }
   // The least limit above counts too, also of groups this process cannot see from its
   // namespace.
-  return std::min(roomUnder(numberIn(groupFile(folder, "memory.limit_in_bytes")), used),
-                  roomUnder(sums[2], used));
+  return {std::min(roomUnder(numberIn(groupFile(folder, "memory.limit_in_bytes")), used),
+                   roomUnder(sums[2], used)),
+          sums[3]};
 }
 
 // Takes a CPU quota and its period (either may be `unknown`); returns the processors it
@@ -100,8 +111,11 @@ unsigned groupProcessors(Version version, const char* folder) {
   return granted;
 }
 
-// Where a hierarchy is mounted, and which group path its mount shows as its own root.
+// A control group hierarchy's mount: its version, its super options (for version 1, its
+// controllers among them), where it is mounted, and which group path it shows as its own root.
 struct Mount {
+  Version version = Version::Two;
+  std::string superOptions;
   std::string point;
   std::string root;
 };
@@ -115,11 +129,9 @@ std::string fieldAt(const std::string& line, std::size_t& at) {
   return field;
 }
 
-// Takes a line of /proc/self/mountinfo, a hierarchy's version and a controller; returns whether
-// the line mounts that hierarchy (for version 1, the one with the controller), putting its mount
-// point and root in `mount`.
-bool mountsHierarchy(const std::string& line, Version version, const char* controller,
-                     Mount& mount) {
+// Takes a line of /proc/self/mountinfo; returns whether it mounts a control group hierarchy,
+// putting what it mounts in `mount`.
+bool mountsHierarchy(const std::string& line, Mount& mount) {
   // "id parent major:minor root point options [optional...] - type source superoptions"
   const std::size_t separator = line.find(" - ");
   if (separator == std::string::npos) {
@@ -134,42 +146,74 @@ bool mountsHierarchy(const std::string& line, Version version, const char* contr
   at = separator + 3;
   const std::string type = fieldAt(line, at);
   fieldAt(line, at);
-  const std::string superOptions = fieldAt(line, at);
-  if (root.empty() || point.empty()) {
+  std::string superOptions = fieldAt(line, at);
+  if (root.empty() || point.empty() || (type != "cgroup2" && type != "cgroup")) {
     return false;
   }
-  if (version == Version::Two
-          ? type != "cgroup2"
-          : type != "cgroup" || !listHas(superOptions.c_str(), superOptions.size(), controller)) {
-    return false;
-  }
+  mount.version = type == "cgroup2" ? Version::Two : Version::One;
+  mount.superOptions = std::move(superOptions);
   mount.root = std::move(root);
   mount.point = std::move(point);
   return true;
 }
 
-// Takes the folder the system's files are read under, a hierarchy's version and controller,
-// this process's group path in it and a function of a group's folder; calls it on the folders of
-// the group and of every group above it up to what the mount shows, which in a container is the
-// container's group (the hierarchy's own root has no limit of its own), until it returns false.
-// Calls it on none when the hierarchy is not mounted or the group lies outside what the mount
-// shows.
-template <typename visitor>
-void forGroupsUp(const char* root, Version version, const char* controller, const char* path,
-                 visitor visit) {
-  Mount mount;
-  bool found = false;
-  forEachLine((std::string(root) + "/proc/self/mountinfo").c_str(), [&](const char* line) {
-    found = mountsHierarchy(line, version, controller, mount);
-    return !found;
+// One line of /proc/self/cgroup: a hierarchy's version, its controllers (none for version 2)
+// and this process's group path in it.
+struct Membership {
+  Version version = Version::Two;
+  std::string controllers;
+  std::string path;
+};
+
+// The hierarchies this process is in and where they are mounted, each file read once, so that
+// every question of one moment is answered from the same reading.
+struct Hierarchies {
+  std::string root;  // The folder the system's files are read under.
+  std::vector<Membership> memberships;
+  std::vector<Mount> mounts;
+};
+
+// Takes the folder the system's files are read under; returns the hierarchies this process is
+// in, from /proc/self/cgroup and /proc/self/mountinfo.
+Hierarchies readHierarchies(const char* root) {
+  Hierarchies hierarchies;
+  hierarchies.root = root;
+  forEachLine((std::string(root) + "/proc/self/cgroup").c_str(), [&](const char* line) {
+    // "0::/path" for v2; "N:memory:/path" (or a list of controllers) for v1.
+    const char* first = std::strchr(line, ':');
+    const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
+    if (second != nullptr) {
+      const auto controllersLength = static_cast<std::size_t>(second - first - 1);
+      hierarchies.memberships.push_back({controllersLength == 0 ? Version::Two : Version::One,
+                                         std::string(first + 1, controllersLength), second + 1});
+    }
+    return true;
   });
+  forEachLine((std::string(root) + "/proc/self/mountinfo").c_str(), [&](const char* line) {
+    Mount mount;
+    if (mountsHierarchy(line, mount)) {
+      hierarchies.mounts.push_back(std::move(mount));
+    }
+    return true;
+  });
+  return hierarchies;
+}
+
+// Takes a mount, this process's group path in its hierarchy, the folder the system's files are
+// read under and a function of a group's folder; calls it on the folders of the group and of
+// every group above it up to what the mount shows, which in a container is the container's group
+// (the hierarchy's own root has no limit of its own), until it returns false. Calls it on none
+// when the group lies outside what the mount shows.
+template <typename visitor>
+void forGroupsUp(const Mount& mount, const std::string& path, const std::string& root,
+                 visitor visit) {
   const std::size_t rootLength = mount.root == "/" ? 0 : mount.root.size();
-  if (!found || std::strncmp(path, mount.root.c_str(), rootLength) != 0) {
+  if (path.compare(0, rootLength, mount.root, 0, rootLength) != 0) {
     return;
   }
-  std::string folder = std::string(root) + mount.point;
+  std::string folder = root + mount.point;
   const std::size_t top = folder.size();
-  folder += path + rootLength;
+  folder.append(path, rootLength, std::string::npos);
   for (std::size_t end = folder.size();;) {
     folder.resize(end);
     if (!visit(static_cast<const char*>(folder.c_str())) || end <= top) {
@@ -184,61 +228,57 @@ void forGroupsUp(const char* root, Version version, const char* controller, cons
   }
 }
 
-// Takes the folder the system's files are read under, a controller and a function of a
-// hierarchy's version and this process's group path in it; calls it for version 2's hierarchy
-// and for version 1's with the controller, for each the process is in, on the folders of its
-// group and of every group above it (see forGroupsUp) until it returns false.
+// Takes the hierarchies, a controller and a function of a hierarchy's version, a group's folder
+// and whether it is the process's own group; calls it for version 2's hierarchy and for version
+// 1's with the controller, for each the process is in, on the folders of its group and of every
+// group above it (see forGroupsUp) until it returns false. The first mount of each hierarchy
+// counts.
 template <typename visitor>
-void forGroupsOf(const char* root, const char* controller, visitor visit) {
-  forEachLine((std::string(root) + "/proc/self/cgroup").c_str(), [&](const char* line) {
-    // "0::/path" for v2; "N:memory:/path" (or a list of controllers) for v1.
-    const char* first = std::strchr(line, ':');
-    const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
-    if (second == nullptr) {
-      return true;
+void forGroupsOf(const Hierarchies& hierarchies, const char* controller, visitor visit) {
+  for (const Membership& membership : hierarchies.memberships) {
+    const bool two = membership.version == Version::Two;
+    if (!two &&
+        !listHas(membership.controllers.c_str(), membership.controllers.size(), controller)) {
+      continue;
     }
-    const auto controllersLength = static_cast<std::size_t>(second - first - 1);
-    if (controllersLength == 0 || listHas(first + 1, controllersLength, controller)) {
-      const Version version = controllersLength == 0 ? Version::Two : Version::One;
-      forGroupsUp(root, version, controller, second + 1,
-                  [&](const char* folder) { return visit(version, folder); });
+    const auto mount = std::find_if(
+        hierarchies.mounts.begin(), hierarchies.mounts.end(), [&](const Mount& candidate) {
+          return candidate.version == membership.version &&
+                 (two || listHas(candidate.superOptions.c_str(), candidate.superOptions.size(),
+                                 controller));
+        });
+    if (mount != hierarchies.mounts.end()) {
+      bool own = true;
+      forGroupsUp(*mount, membership.path, hierarchies.root, [&](const char* folder) {
+        const bool going = visit(membership.version, folder, own);
+        own = false;
+        return going;
+      });
     }
-    return true;
-  });
+  }
 }
 
 }  // namespace
 
-std::uint64_t controlGroupRoom(const char* root) {
-  std::uint64_t room = unknown;
-  forGroupsOf(root, "memory", [&](Version version, const char* folder) {
-    room = std::min(room, groupRoom(version, folder));
-    return true;
-  });
-  return room;
-}
-
-std::uint64_t controlGroupFileMemory(const char* root) {
-  std::uint64_t least = unknown;
-  forGroupsOf(root, "memory", [&](Version version, const char* folder) {
-    // Shared memory, which is what files kept in memory are: the group's own and its
-    // children's.
-    const GroupFile stat = groupFile(folder, "memory.stat");
-    least = std::min(
-        least, sumOfKeys(stat.path.c_str(), {version == Version::One ? "total_shmem" : "shmem"}));
-    return false;  // Not the groups above, whose files may be others'.
-  });
-  return least;
-}
-
-unsigned controlGroupProcessors(const char* root) {
-  unsigned least = 0;
-  forGroupsOf(root, "cpu", [&](Version version, const char* folder) {
-    const unsigned granted = groupProcessors(version, folder);
-    if (granted != 0 && (least == 0 || granted < least)) {
-      least = granted;
+ControlGroups controlGroups(const char* root) {
+  const Hierarchies hierarchies = readHierarchies(root);
+  ControlGroups groups;
+  forGroupsOf(hierarchies, "memory", [&](Version version, const char* folder, bool own) {
+    const MemoryGroup group = memoryGroup(version, folder);
+    groups.room = std::min(groups.room, group.room);
+    // Shared memory, which is what files kept in memory are, of the process's own group: the
+    // groups above may hold others' files.
+    if (own) {
+      groups.fileMemory = std::min(groups.fileMemory, group.shared);
     }
     return true;
   });
-  return least;
+  forGroupsOf(hierarchies, "cpu", [&](Version version, const char* folder, bool) {
+    const unsigned granted = groupProcessors(version, folder);
+    if (granted != 0 && (groups.processors == 0 || granted < groups.processors)) {
+      groups.processors = granted;
+    }
+    return true;
+  });
+  return groups;
 }

@@ -19,29 +19,29 @@ struct MemoryRoom {
   std::uint64_t resident;
 };
 
-// Returns the room this process has now. Reads the system's files a line at a time, into a few
-// small blocks of the heap, so that a line of any length is read whole on a small stack; throws
-// std::bad_alloc when not even those can be had.
-MemoryRoom availableMemory();
+// What the memory control groups this process is in, and every group above them, tell at one
+// moment, and the CPU quotas of the groups of its processors.
+struct ControlGroups {
+  // The least room their memory limits leave, UINT64_MAX when there is no limit to be read.
+  std::uint64_t room = UINT64_MAX;
+  // The bytes of files kept in memory charged to the groups the process is in (the least where it
+  // is in several), UINT64_MAX when it is in none. Emptying such files gives back to the groups no
+  // more than that: the pages of files another group's process wrote stay charged there.
+  std::uint64_t fileMemory = UINT64_MAX;
+  // The fewest processors their CPU quotas grant, rounded up, 0 when none has a quota.
+  unsigned processors = 0;
+};
 
-// Takes a folder that stands for "/" ("" for the system's own); returns the least room that the
-// limits of the memory control groups this process is in, and of every group above them,
-// leave, reading /proc and the control group file systems under that folder. Returns
-// UINT64_MAX when there is no limit to be read. Throws std::bad_alloc as availableMemory does.
-std::uint64_t controlGroupRoom(const char* root);
+// Takes a folder that stands for "/" ("" for the system's own); returns what the control groups
+// tell, reading /proc and the control group file systems under that folder, each file once, a
+// line at a time into a few small blocks of the heap, so that a line of any length is read whole
+// on a small stack. Throws std::bad_alloc when not even those can be had. Control groups are
+// Linux's: elsewhere, none.
+ControlGroups controlGroups(const char* root);
 
-// Takes a folder that stands for "/" ("" for the system's own); returns the bytes of files kept
-// in memory that are charged to the memory control groups this process is in (the least where
-// it is in several), or UINT64_MAX when it is in none. Emptying such files gives back to the
-// groups no more than that: the pages of files another group's process wrote stay charged there.
-// Throws std::bad_alloc as availableMemory does.
-std::uint64_t controlGroupFileMemory(const char* root);
-
-// Takes a folder that stands for "/" ("" for the system's own); returns the fewest processors
-// that the CPU quotas of the control groups this process is in, and of every group above them,
-// grant, rounded up, or 0 when none has a quota that can be read. Throws std::bad_alloc as
-// availableMemory does.
-unsigned controlGroupProcessors(const char* root);
+// Takes what the control groups tell; returns the room this process has now, their room among
+// it. Reads the system's files as controlGroups does, and throws as it does.
+MemoryRoom availableMemory(const ControlGroups& groups);
 
 // What a file takes of memory, for a folder on a file system kept in memory (tmpfs).
 struct FileMemory {
@@ -70,11 +70,10 @@ void returnFreedMemory();
 
 // Processors and threads.
 
-// Takes the folder the system's files are read under ("" for the real ones, as
-// controlGroupProcessors does); returns how many processors this process may run on at once:
-// those its affinity allows, and no more than a control group's CPU quota grants; at least 1.
-// Throws std::bad_alloc as availableMemory does.
-unsigned usableProcessors(const char* root = "");
+// Takes what the control groups tell; returns how many processors this process may run on at
+// once: those its affinity allows, and no more than a group's CPU quota grants; at least 1.
+// Cannot fail.
+unsigned usableProcessors(const ControlGroups& groups);
 
 // Returns the address space a thread's stack takes, which counts against ulimit -v like any
 // other mapping. Cannot fail.

@@ -110,11 +110,11 @@ std::uint64_t groupMargin() {
 
 }  // namespace
 
-MemoryRoom availableMemory() {
+MemoryRoom availableMemory(const ControlGroups& groups) {
   const ProcessMemory memory = processMemory();
   const std::uint64_t mapped =
       std::min(roomUnderLimit(RLIMIT_AS, memory.mapped), roomUnderLimit(RLIMIT_DATA, memory.data));
-  const std::uint64_t group = controlGroupRoom("");
+  const std::uint64_t group = groups.room;
   const std::uint64_t margin = groupMargin();
   const std::uint64_t resident =
       std::min(systemAvailable(), group == unknown ? unknown : group - std::min(group, margin));
@@ -189,7 +189,7 @@ void returnFreedMemory() {
 #endif
 }
 
-unsigned usableProcessors(const char* root) {
+unsigned usableProcessors(const ControlGroups& groups) {
   unsigned count = 1;
 #if defined(__linux__)
   cpu_set_t set;
@@ -197,8 +197,7 @@ unsigned usableProcessors(const char* root) {
     count = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   }
 #endif
-  const unsigned quota = controlGroupProcessors(root);
-  return quota != 0 ? std::min(count, quota) : count;
+  return groups.processors != 0 ? std::min(count, groups.processors) : count;
 }
 
 std::uint64_t threadStackBytes() {

@@ -4,7 +4,8 @@
 
 #include "platform/resources.h"
 
-MemoryRoom availableMemory() {
+MemoryRoom availableMemory(const ControlGroups& groups) {
+  static_cast<void>(groups);  // Control groups are Linux's.
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (GlobalMemoryStatusEx(&status) == 0) {
@@ -25,19 +26,9 @@ FileMemory fileMemory(const char* path, const char* folder) {
   return {false, 0};
 }
 
-std::uint64_t controlGroupRoom(const char* root) {
+ControlGroups controlGroups(const char* root) {
   static_cast<void>(root);  // Control groups are Linux's.
-  return std::numeric_limits<std::uint64_t>::max();
-}
-
-std::uint64_t controlGroupFileMemory(const char* root) {
-  static_cast<void>(root);  // Control groups are Linux's.
-  return std::numeric_limits<std::uint64_t>::max();
-}
-
-unsigned controlGroupProcessors(const char* root) {
-  static_cast<void>(root);  // Control groups are Linux's.
-  return 0;
+  return {};
 }
 
 // The C runtime's heap keeps and gives back memory by its own rules.
@@ -45,8 +36,8 @@ void keepFreedMemory() {}
 
 void returnFreedMemory() {}
 
-unsigned usableProcessors(const char* root) {
-  static_cast<void>(root);  // Control groups are Linux's.
+unsigned usableProcessors(const ControlGroups& groups) {
+  static_cast<void>(groups);  // Control groups are Linux's.
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
