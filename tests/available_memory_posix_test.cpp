@@ -75,7 +75,7 @@ TEST(AvailableMemory, WhatTheHeapHoldsFreeIsRoomUnderTheAddressSpaceLimit) {
     GTEST_SKIP() << "an emulator keeps the limit to itself";
   }
   const std::uint64_t before = availableMemory(controlGroups("")).mapped;
-  // Blocks the heap gives out of its own mapping, each larger than any room it had before, so
+  // Blocks the heap gives out of its own mapping, each larger than any headroom it had before, so
   // that they follow one another; the last stays, and keeps the heap from shrinking when the
   // others are freed.
   constexpr std::size_t blockBytes = 65536;
@@ -104,7 +104,7 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
   struct Case {
     const char* what;
     std::vector<FakeFile> files;
-    std::uint64_t room;
+    std::uint64_t headroom;
   };
   const std::string v2Mount =
       "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
@@ -178,7 +178,7 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
          "total_cache 1000\ntotal_inactive_file 0\ntotal_active_file 5000\n"}},
        134217728},
       // What the kernel charges ahead, or has not reclaimed yet, may stand above the limit:
-      // that is no room at all, never a room that wraps round to all memory.
+      // that is no headroom at all, never headroom that wraps round to all memory.
       {"v2: a use above the limit",
        {{"proc/self/cgroup", "0::/a\n"},
         {"proc/self/mountinfo", v2Mount},
@@ -217,7 +217,7 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
   for (const Case& c : cases) {
     TempDir dir;
     writeFakeFiles(c.files);
-    EXPECT_EQ(controlGroups(dir.path().c_str()).room, c.room) << c.what;
+    EXPECT_EQ(controlGroups(dir.path().c_str()).headroom, c.headroom) << c.what;
   }
 }
 
@@ -229,7 +229,7 @@ TEST(ControlGroupRoom, ReadsLinesAndPathsOfAnyLengthWhole) {
   // A group whose path makes /proc/self/cgroup's line as long as asked, in folders of up to 200
   // characters each: a long line binds as any other, where a line skipped would read as no
   // limit at all.
-  const auto room = [](std::size_t lineLength) {
+  const auto headroom = [](std::size_t lineLength) {
     const std::string prefix = "4:memory:";
     std::string group;
     while (prefix.size() + group.size() < lineLength) {
@@ -244,11 +244,11 @@ TEST(ControlGroupRoom, ReadsLinesAndPathsOfAnyLengthWhole) {
         {"sys/fs/cgroup/memory" + group + "/memory.limit_in_bytes", "134217728\n"},
         {"sys/fs/cgroup/memory" + group + "/memory.stat", "total_rss 1000\n"}};
     writeFakeFiles(files);
-    return controlGroups(dir.path().c_str()).room;
+    return controlGroups(dir.path().c_str()).headroom;
   };
   for (const std::size_t length : {600, 1024, 1025, 4000}) {
     SCOPED_TRACE(length);
-    EXPECT_EQ(room(length), 134217728 - 1000);
+    EXPECT_EQ(headroom(length), 134217728 - 1000);
   }
 }
 

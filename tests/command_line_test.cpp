@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "memory/pass_headroom.h"
 #include "memory/pass_memory.h"
-#include "memory/pass_room.h"
 #include "platform/resources.h"
 #include "run_maze.h"
 #include "test_support.h"
@@ -271,7 +271,7 @@ TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   expectDialogue(run.err, {text(widthPrompt + heightPrompt + "1001,1001\n" + diskShort +
                                 widthPrompt + heightPrompt + "101,101\n"),
                            maze(101, 101), text(repeatQuestion), text(startOverQuestion)});
-  // The files a pass overwrites give their room back: 401 x 401 fits again after a start over,
+  // The files a pass overwrites give their space back: 401 x 401 fits again after a start over,
   // where its files twice over, 644 KB, would not.
   run = runMaze("401 401\n0\n1\n401 401\n0\n0\n", dir.path(), small);
   EXPECT_EQ(run.status, 0);
@@ -561,10 +561,10 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
     // What the memory check counts for the pass, on as many threads as it planned.
     options.folder = dir.path();
     PassPlan plan{};
-    ASSERT_EQ(roomForPass(c.width, c.height, saturated, options, plan), PassRoom::Enough);
+    ASSERT_EQ(headroomForPass(c.width, c.height, saturated, options, plan), PassHeadroom::Enough);
     const std::uint64_t counted = totalOf(plan.memory);
     // Never less, or a pass near a limit is killed; the carving's way is counted as deep as the
-    // deepest maze goes, which most do not, and the program's own megabytes with room to vary.
+    // deepest maze goes, which most do not, and the program's own megabytes with a margin to vary.
     EXPECT_GE(counted, run.peakResidentBytes);
     EXPECT_LE(counted, run.peakResidentBytes / 2 * 3);
   }

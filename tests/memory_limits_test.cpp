@@ -351,7 +351,7 @@ TEST_F(ControlGroup, WhatCannotWaitInThePageCacheIsWrittenBehind) {
   }
   // Files of 340 MB each in a group of 128 MiB: the page cache beside the pass cannot hold them.
   // Written behind, each keeps a few megabytes of it at most, seen from outside once the pass is
-  // done and before the group goes; left to the kernel, the group's cache would keep what room
+  // done and before the group goes; left to the kernel, the group's cache would keep what headroom
   // the pass left it, tens of megabytes.
   Surroundings contained;
   contained.controlGroup = group.folder();

@@ -34,17 +34,17 @@ TEST(OutputFile, IsHeldAgainstASecondOpenUntilClosedAndKeepsItsTextTillEmptied) 
 }
 
 #if !defined(_WIN32)
-TEST(DiskRoom, IsWhatAnOrdinaryUserMayStillWriteAsDfTellsIt) {
+TEST(DiskHeadroom, IsWhatAnOrdinaryUserMayStillWriteAsDfTellsIt) {
   // Not the free blocks, of which a file system may keep a share for root alone. Read between
   // two of its own readings, as other programs write meanwhile.
-  const std::uint64_t first = fileSpot("Maze.txt").room.freeBytes;
+  const std::uint64_t first = fileSpot("Maze.txt").headroom.freeBytes;
   std::FILE* df = popen("df -B1 --output=avail . | tail -n 1", "r");
   ASSERT_NE(df, nullptr);
   char line[64] = {};
   const bool read = std::fgets(line, sizeof line, df) != nullptr;
   pclose(df);
-  const std::uint64_t second = fileSpot("Maze.txt").room.freeBytes;
-  ASSERT_TRUE(read) << "df tells the room";
+  const std::uint64_t second = fileSpot("Maze.txt").headroom.freeBytes;
+  ASSERT_TRUE(read) << "df tells the headroom";
   const std::uint64_t available = std::stoull(line);
   constexpr std::uint64_t slack = std::uint64_t{64} << 20U;
   EXPECT_LE(available, std::max(first, second) + slack);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_memory.h"
-#include "memory/pass_room.h"
+#include "memory/pass_headroom.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 
@@ -18,15 +18,15 @@ namespace {
 constexpr std::uint64_t gib = std::uint64_t{1} << 30U;
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
-MemoryRoom both(std::uint64_t bytes) {
+MemoryHeadroom both(std::uint64_t bytes) {
   return {bytes, bytes};
 }
 
-// Takes a size, the room and what the files take of memory; returns whether a pass that
+// Takes a size, the headroom and what the files take of memory; returns whether a pass that
 // writes nothing to a disk fits.
-bool passFitsInMemory(std::int32_t width, std::int32_t height, const MemoryRoom& room,
+bool passFitsInMemory(std::int32_t width, std::int32_t height, const MemoryHeadroom& headroom,
                       std::uint64_t filesBytes) {
-  return planPass(width, height, {}, 1, room, filesBytes, 0, 0).fits;
+  return planPass(width, height, {}, 1, headroom, filesBytes, 0, 0).fits;
 }
 
 TEST(PassMemory, RefusesWhatDoesNotFit) {
@@ -51,7 +51,7 @@ TEST(PassMemory, RefusesWhatDoesNotFit) {
     EXPECT_EQ(passFitsInMemory(c.width, c.height, both(c.available), 0), c.fits)
         << c.width << " x " << c.height << " in " << c.available;
   }
-  // Nothing beyond the address space, whatever room is told: 99999 square takes 5 GB, which
+  // Nothing beyond the address space, whatever headroom is told: 99999 square takes 5 GB, which
   // a 32-bit machine cannot address.
   EXPECT_EQ(passFitsInMemory(99999, 99999, both(unlimited), 0), sizeof(std::size_t) > 4);
   // No wrapping at the largest sizes.
@@ -73,7 +73,7 @@ TEST(PassMemory, WritesBehindWhereWhatItWritesCannotWaitInThePageCache) {
   const std::uint64_t disk = 2 * textFileBytes(4001, 4001);
   const std::uint64_t behind = 4U << 20U;  // Far less than the 64 MB written.
   struct Case {
-    MemoryRoom room;
+    MemoryHeadroom headroom;
     bool fits;
     bool writeBehind;
   };
@@ -87,9 +87,9 @@ TEST(PassMemory, WritesBehindWhereWhatItWritesCannotWaitInThePageCache) {
       {both(need - 1), false, true},
   };
   for (const Case& c : cases) {
-    const PassPlan plan = planPass(4001, 4001, {}, 1, c.room, 0, disk, behind);
-    EXPECT_EQ(plan.fits, c.fits) << c.room.resident - need;
-    EXPECT_EQ(plan.writeBehind, c.writeBehind) << c.room.resident - need;
+    const PassPlan plan = planPass(4001, 4001, {}, 1, c.headroom, 0, disk, behind);
+    EXPECT_EQ(plan.fits, c.fits) << c.headroom.resident - need;
+    EXPECT_EQ(plan.writeBehind, c.writeBehind) << c.headroom.resident - need;
   }
 }
 
@@ -99,7 +99,7 @@ TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
   const std::uint64_t stack = threadStackBytes();
   ASSERT_GT(four, one);
   struct Case {
-    MemoryRoom room;
+    MemoryHeadroom headroom;
     bool fits;
     unsigned spellers;
   };
@@ -113,9 +113,9 @@ TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
       {both(one - 1), false, 1},
   };
   for (const Case& c : cases) {
-    const PassPlan plan = planPass(10001, 10001, {}, 4, c.room, 0, 0, 0);
-    EXPECT_EQ(plan.fits, c.fits) << c.room.mapped << " " << c.room.resident;
-    EXPECT_EQ(plan.text.spellers, c.spellers) << c.room.mapped << " " << c.room.resident;
+    const PassPlan plan = planPass(10001, 10001, {}, 4, c.headroom, 0, 0, 0);
+    EXPECT_EQ(plan.fits, c.fits) << c.headroom.mapped << " " << c.headroom.resident;
+    EXPECT_EQ(plan.text.spellers, c.spellers) << c.headroom.mapped << " " << c.headroom.resident;
   }
   // Each band's text is the files' bytes of its lines, in either encoding.
   OutputOptions utf8;
@@ -124,7 +124,7 @@ TEST(PassMemory, SpellsOnAsManyThreadsAsFitBesideThePass) {
             four - passMemoryBytes(10001, 10001, {}, 3));
 }
 
-TEST(PassRoom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
+TEST(PassHeadroom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
   struct Case {
     std::int32_t width;
     std::int32_t height;
@@ -140,7 +140,7 @@ TEST(PassRoom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
     options.pictures = c.pictures;
     options.folder = testing::TempDir();
     PassPlan plan{};
-    ASSERT_EQ(roomForPass(c.width, c.height, unlimited, options, plan), PassRoom::Enough);
+    ASSERT_EQ(headroomForPass(c.width, c.height, unlimited, options, plan), PassHeadroom::Enough);
     EXPECT_GE(plan.text.spellers, 1U);
     EXPECT_LE(plan.text.spellers, c.pictures ? 1U : c.bands);
     EXPECT_LE(plan.text.spellers, usableProcessors(controlGroups("")));

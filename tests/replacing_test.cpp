@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "memory/pass_headroom.h"
 #include "memory/pass_memory.h"
-#include "memory/pass_room.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "run_maze.h"

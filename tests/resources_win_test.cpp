@@ -25,14 +25,14 @@ TEST(WindowsResources, TheMemoryIsWhatIsAvailableNotWhatThereIs) {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   ASSERT_NE(GlobalMemoryStatusEx(&status), 0);
-  const MemoryRoom room = availableMemory(controlGroups(""));
+  const MemoryHeadroom headroom = availableMemory(controlGroups(""));
   // Another program may take or free some between the two readings.
-  EXPECT_TRUE(within(room.resident, status.ullAvailPhys, 256 * mib))
-      << room.resident << " against " << status.ullAvailPhys;
-  EXPECT_TRUE(within(room.mapped, status.ullAvailVirtual, 256 * mib))
-      << room.mapped << " against " << status.ullAvailVirtual;
-  EXPECT_LE(room.resident, status.ullTotalPhys);
-  EXPECT_LE(room.mapped, status.ullTotalVirtual);
+  EXPECT_TRUE(within(headroom.resident, status.ullAvailPhys, 256 * mib))
+      << headroom.resident << " against " << status.ullAvailPhys;
+  EXPECT_TRUE(within(headroom.mapped, status.ullAvailVirtual, 256 * mib))
+      << headroom.mapped << " against " << status.ullAvailVirtual;
+  EXPECT_LE(headroom.resident, status.ullTotalPhys);
+  EXPECT_LE(headroom.mapped, status.ullTotalVirtual);
 }
 
 TEST(WindowsResources, TheDiskRoomIsWhatThisUserMayStillWriteThere) {
@@ -43,11 +43,12 @@ TEST(WindowsResources, TheDiskRoomIsWhatThisUserMayStillWriteThere) {
   const std::filesystem::path folder = std::filesystem::current_path();
   ASSERT_NE(GetDiskFreeSpaceExW(folder.wstring().c_str(), &caller, &total, &free), 0);
   const FileSpot spot = fileSpot((folder / "Maze.txt").string());
-  EXPECT_TRUE(within(spot.room.freeBytes, caller.QuadPart, 64 * mib))
-      << spot.room.freeBytes << " against " << caller.QuadPart;
-  EXPECT_LT(spot.room.freeBytes, total.QuadPart);
-  EXPECT_GE(spot.room.blockBytes, 512U);
-  EXPECT_EQ(spot.room.blockBytes & (spot.room.blockBytes - 1), 0U) << "a cluster is a power of 2";
+  EXPECT_TRUE(within(spot.headroom.freeBytes, caller.QuadPart, 64 * mib))
+      << spot.headroom.freeBytes << " against " << caller.QuadPart;
+  EXPECT_LT(spot.headroom.freeBytes, total.QuadPart);
+  EXPECT_GE(spot.headroom.blockBytes, 512U);
+  EXPECT_EQ(spot.headroom.blockBytes & (spot.headroom.blockBytes - 1), 0U)
+      << "a cluster is a power of 2";
 }
 
 TEST(WindowsResources, TheProcessorsAreThoseTheProcessMayRunOn) {

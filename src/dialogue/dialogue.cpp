@@ -13,8 +13,8 @@
 #include "dialogue/texts.h"
 #include "maze/generator.h"
 #include "maze/progress.h"
+#include "memory/pass_headroom.h"
 #include "memory/pass_memory.h"
-#include "memory/pass_room.h"
 #include "output/file_names.h"
 #include "output/maze_pdf.h"
 #include "pass/pass.h"
@@ -54,20 +54,20 @@ bool sizeAcceptable() {
 }
 
 // Takes the input stream, the memory cap, the output options and where to put the plan of the
-// pass; asks for sizes until one is acceptable and its pass has room. Returns EndOfInput when the
-// input runs out first.
+// pass; asks for sizes until one is acceptable and its pass has headroom. Returns EndOfInput when
+// the input runs out first.
 SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
                               const OutputOptions& options, PassPlan& plan) {
   for (;;) {
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    const PassRoom room = roomForPass(mazeWidth, mazeHeight, memoryCap, options, plan);
-    if (room == PassRoom::Enough) {
+    const PassHeadroom headroom = headroomForPass(mazeWidth, mazeHeight, memoryCap, options, plan);
+    if (headroom == PassHeadroom::Enough) {
       return SizeResult::Accepted;
     }
-    writeDialogueText(room == PassRoom::DiskShort ? DialogueText::DiskShort
-                                                  : DialogueText::OutOfMemory);
+    writeDialogueText(headroom == PassHeadroom::DiskShort ? DialogueText::DiskShort
+                                                          : DialogueText::OutOfMemory);
   }
 }
 
@@ -227,12 +227,12 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   PassPlan plan{};
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   const std::string mazes = count > 0 ? std::to_string(count) + " mazes of " : "a maze of ";
-  const PassRoom room = roomForPass(width, height, memoryCap, passOptions, plan);
-  if (room == PassRoom::MemoryShort) {
+  const PassHeadroom headroom = headroomForPass(width, height, memoryCap, passOptions, plan);
+  if (headroom == PassHeadroom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");
   }
-  if (room == PassRoom::DiskShort) {
+  if (headroom == PassHeadroom::DiskShort) {
     return cannotMake(("the files of " + mazes).c_str(), size,
                       " cells need more disk space than is free\n");
   }

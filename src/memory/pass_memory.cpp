@@ -22,7 +22,7 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
   const std::uint64_t taken = (bytes + 8 + 15) / 16 * 16;
   return taken < 32 ? 32 : taken;
 }
-// The program itself and its libraries, as much of them as it touches, with room for how much
+// The program itself and its libraries, as much of them as it touches, with a margin for how much
 // that is from run to run and from library to library.
 constexpr std::uint64_t programBytes = 5U << 20U;
 // A file kept in memory takes whole pages.
@@ -68,7 +68,7 @@ TextPlan planText(std::int32_t width, std::int32_t height, const OutputOptions& 
 }
 
 // Takes the carving's blocks and a plan with its terms; returns whether this machine can
-// address what the plan makes, whatever room is told: the whole within its address space, and
+// address what the plan makes, whatever headroom is told: the whole within its address space, and
 // each block no larger than its largest object.
 bool addressable(const CarvingBytes& carving, const PassPlan& plan) {
   const std::uint64_t memory = totalOf(plan.memory);
@@ -134,7 +134,7 @@ std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes) {
 }
 
 PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                  unsigned spellers, const MemoryRoom& room, std::uint64_t filesBytes,
+                  unsigned spellers, const MemoryHeadroom& headroom, std::uint64_t filesBytes,
                   std::uint64_t diskBytes, std::uint64_t behindBytes) {
   // Each speller beside this thread maps a stack.
   const std::uint64_t stack = threadStackBytes();
@@ -145,9 +145,10 @@ PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& 
     const std::uint64_t memory = totalOf(plan.memory);
     const std::uint64_t mapped = saturatingPlus(memory, saturatingTimes(stack, count - 1));
     const std::uint64_t resident = saturatingPlus(memory, filesBytes);
-    plan.writeBehind = resident > room.resident || room.resident - resident < diskBytes;
+    plan.writeBehind = resident > headroom.resident || headroom.resident - resident < diskBytes;
     const std::uint64_t need = plan.writeBehind ? saturatingPlus(resident, behindBytes) : resident;
-    plan.fits = addressable(carving, plan) && mapped <= room.mapped && need <= room.resident;
+    plan.fits =
+        addressable(carving, plan) && mapped <= headroom.mapped && need <= headroom.resident;
     if (plan.fits) {
       break;
     }

@@ -26,10 +26,10 @@ std::uint64_t totalOf(const MemoryTerms& terms);
 // figures the pass and its spellers make their blocks by, each worked out here alone.
 struct PassPlan {
   bool fits = false;
-  // What the pass writes to a disk is to be written behind, since the room left beside the
+  // What the pass writes to a disk is to be written behind, since the headroom left beside the
   // pass cannot hold it in the page cache.
   bool writeBehind = false;
-  // The new files are written beside the old ones, which the disk has room to keep meanwhile;
+  // The new files are written beside the old ones, which the disk has headroom to keep meanwhile;
   // else they are written in place once the maze is made.
   bool replaceFiles = true;
   TextPlan text;               // The bands, the threads (at least 1) and their blocks.
@@ -38,7 +38,7 @@ struct PassPlan {
 };
 
 // Takes a size, the options and the most threads that may spell the text; returns a pass's plan
-// whatever room there is (`fits` false, files replaced): its text on as many of the threads as
+// whatever headroom there is (`fits` false, files replaced): its text on as many of the threads as
 // there are bands (one with pages, which are drawn as the lines come, in order, and never more
 // than maxSpellers), and what it takes on them.
 PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOptions& options = {},
@@ -60,10 +60,10 @@ std::uint64_t viewBytes(std::int32_t width, std::int32_t height);
 // memory.
 std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes);
 
-// Takes a size, the options, the most threads the text may be spelled on, the room the process
+// Takes a size, the options, the most threads the text may be spelled on, the headroom the process
 // has, what its files take of memory, what it writes to files on a disk and the page cache those
 // outputs hold when written behind; returns the plan for one pass, with as many of the threads
 // as fit beside it (each maps a stack too). Whether it fits is told for one thread.
 PassPlan planPass(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                  unsigned spellers, const MemoryRoom& room, std::uint64_t filesBytes,
+                  unsigned spellers, const MemoryHeadroom& headroom, std::uint64_t filesBytes,
                   std::uint64_t diskBytes, std::uint64_t behindBytes);

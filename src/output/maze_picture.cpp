@@ -24,7 +24,7 @@ constexpr double pageMarginMm = 10;
 constexpr PrintablePage a4Page = {"A4", 210 - 2 * pageMarginMm, 297 - 2 * pageMarginMm};
 constexpr PrintablePage letterPage = {"letter", 215.9 - 2 * pageMarginMm, 279.4 - 2 * pageMarginMm};
 
-// The cells of white left around the maze on every side, room for the arrows, and the least
+// The cells of white left around the maze on every side, space for the arrows, and the least
 // that is left where cells are small.
 constexpr double marginCells = 2;
 constexpr double leastMarginMm = 5;
@@ -73,7 +73,7 @@ void addPiece(PathOutputs& path, const char (&piece)[pieceBytes], const char* en
     if (output.bytes.size() - output.used < sizeof piece) {
       path.written.note(writeOut(output));
     }
-    // Copied whole, a fixed size the compiler copies in a few moves, into room for it.
+    // Copied whole, a fixed size the compiler copies in a few moves, into space for it.
     std::memcpy(output.bytes.data() + output.used, piece, sizeof piece);
     output.used += bytes;
   }

@@ -291,7 +291,7 @@ void endLine(Output& output) {
 }
 
 // Takes a line's glyph numbers and its quads (which UTF-8 files are spelled from), the buffers
-// and a speller's buffers of both files, with room for the line; spells the line and its line
+// and a speller's buffers of both files, with space for the line; spells the line and its line
 // end at their ends.
 void spellFileLine(const GlyphNumber* cells, const GlyphQuad* quads, const TextBuffers& buffers,
                    Output (&files)[2]) {

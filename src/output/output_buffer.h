@@ -43,7 +43,7 @@ bool writeOut(Output& output);
 bool writeOutTo(Output& buffer, Output& sink);
 
 // Takes an output and text no longer than its buffer; adds the text, writing the buffer out
-// first when it has no room for it. Returns false when a write failed. Inline, for the
+// first when it has no space for it. Returns false when a write failed. Inline, for the
 // pictures' runs of a few bytes each.
 inline bool put(Output& output, const char* text, std::size_t length) {
   const bool written = output.used + length <= output.bytes.size() || writeOut(output);

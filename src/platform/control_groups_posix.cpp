@@ -1,4 +1,4 @@
-// The control groups this process is in, and every group above them: the room their memory
+// The control groups this process is in, and every group above them: the headroom their memory
 // limits leave, the files kept in memory charged to them, the processors their CPU quotas grant.
 #include <algorithm>
 #include <array>
@@ -30,11 +30,11 @@ std::uint64_t numberIn(const GroupFile& file) {
   return ::numberIn(file.path.c_str());
 }
 
-// What one memory group's files tell: the room its limit leaves, page cache counted as room, and
-// the bytes of files kept in memory charged to it and its children, each `unknown` where it
-// cannot be told.
+// What one memory group's files tell: the headroom its limit leaves, page cache counted as
+// headroom, and the bytes of files kept in memory charged to it and its children, each `unknown`
+// where it cannot be told.
 struct MemoryGroup {
-  std::uint64_t room = unknown;
+  std::uint64_t headroom = unknown;
   std::uint64_t shared = unknown;
 };
 
@@ -47,7 +47,7 @@ MemoryGroup memoryGroup(Version version, const char* folder) {
         sumsOfKeys<2>(stat.path.c_str(), {{{"active_file", "inactive_file"}, {"shmem"}}});
     const std::uint64_t used =
         lessReclaimable(numberIn(groupFile(folder, "memory.current")), sums[0]);
-    return {roomUnder(numberIn(groupFile(folder, "memory.max")), used), sums[1]};
+    return {headroomUnder(numberIn(groupFile(folder, "memory.max")), used), sums[1]};
   }
   // usage_in_bytes runs ahead of the pages by what each processor has charged in advance, and
   // counts the kernel's own bookkeeping: memory.stat's sums, which the kernel's documentation
@@ -74,8 +74,8 @@ MemoryGroup memoryGroup(Version version, const char* folder) {
   }
   // The least limit above counts too, also of groups this process cannot see from its
   // namespace.
-  return {std::min(roomUnder(numberIn(groupFile(folder, "memory.limit_in_bytes")), used),
-                   roomUnder(sums[2], used)),
+  return {std::min(headroomUnder(numberIn(groupFile(folder, "memory.limit_in_bytes")), used),
+                   headroomUnder(sums[2], used)),
           sums[3]};
 }
 
@@ -265,7 +265,7 @@ ControlGroups controlGroups(const char* root) {
   ControlGroups groups;
   forGroupsOf(hierarchies, "memory", [&](Version version, const char* folder, bool own) {
     const MemoryGroup group = memoryGroup(version, folder);
-    groups.room = std::min(groups.room, group.room);
+    groups.headroom = std::min(groups.headroom, group.headroom);
     // Shared memory, which is what files kept in memory are, of the process's own group: the
     // groups above may hold others' files.
     if (own) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The files a pass writes: their folder and its room, opening them new beside the old ones,
+// The files a pass writes: their folder and its headroom, opening them new beside the old ones,
 // putting them in place, and writing behind.
 
 #include <cstddef>
@@ -16,17 +16,17 @@ std::string pathIn(const std::string& folder, const char* name);
 // null when nothing is known against it.
 const char* folderProblem(const std::string& folder);
 
-// What a file system has room for, for the files about to be written there.
-struct DiskRoom {
+// What a file system has headroom for, for the files about to be written there.
+struct DiskHeadroom {
   std::uint64_t freeBytes;   // What may still be written there; UINT64_MAX when none can tell.
-  std::uint64_t blockBytes;  // The unit it gives room in: a file takes whole ones.
+  std::uint64_t blockBytes;  // The unit it gives space in: a file takes whole ones.
 };
 
 // Where one of a pass's files lands, as its disk sees it.
 struct FileSpot {
-  std::uint64_t device = 0;  // The file system it is on: spots on one share its room.
-  DiskRoom room{};
-  // The bytes of room the old file there gives back when it is emptied or replaced: none when
+  std::uint64_t device = 0;  // The file system it is on: spots on one share its headroom.
+  DiskHeadroom headroom{};
+  // The bytes of headroom the old file there gives back when it is emptied or replaced: none when
   // there is none, it is no regular file, or other names keep its data.
   std::uint64_t oldBytes = 0;
 };

@@ -34,8 +34,8 @@ bool holdsFiles(const struct statvfs& system) {
   return system.f_frsize != 0 && system.f_blocks != 0;
 }
 
-// Takes a file system's figures; returns its room.
-DiskRoom roomOf(const struct statvfs& system) {
+// Takes a file system's figures; returns its headroom.
+DiskHeadroom roomOf(const struct statvfs& system) {
   if (!holdsFiles(system)) {
     return {std::numeric_limits<std::uint64_t>::max(), 1};
   }
@@ -61,7 +61,7 @@ std::uint64_t entropy() {
 }
 
 // The temporary names of the new files being written, for a signal that ends the program to
-// remove them: fixed room, since the handler may take no memory. A pass writes six files at
+// remove them: fixed space, since the handler may take no memory. A pass writes six files at
 // most, and a run of --count keeps its two PDFs beside its passes' files.
 constexpr std::size_t pendingNames = 8;
 char pendingName[pendingNames][4096];
@@ -281,13 +281,13 @@ FileSpot fileSpot(const std::string& path) {
   const bool exists = stat(path.c_str(), &status) == 0;
   const std::string where = exists ? path : folderOf(path);
   if (!exists && stat(where.c_str(), &status) != 0) {
-    spot.room = {std::numeric_limits<std::uint64_t>::max(), 1};
+    spot.headroom = {std::numeric_limits<std::uint64_t>::max(), 1};
     return spot;
   }
   spot.device = static_cast<std::uint64_t>(status.st_dev);
-  spot.room = statvfs(where.c_str(), &system) == 0
-                  ? roomOf(system)
-                  : DiskRoom{std::numeric_limits<std::uint64_t>::max(), 1};
+  spot.headroom = statvfs(where.c_str(), &system) == 0
+                      ? roomOf(system)
+                      : DiskHeadroom{std::numeric_limits<std::uint64_t>::max(), 1};
   if (exists && S_ISREG(status.st_mode) && status.st_nlink == 1) {
     spot.oldBytes = static_cast<std::uint64_t>(status.st_blocks) * 512U;
   }

@@ -75,11 +75,11 @@ std::uint64_t entropy() {
          static_cast<std::uint64_t>(GetCurrentProcessId()) << 40U;
 }
 
-// Takes a path that exists, or a folder; returns the room of the volume it is on and that
+// Takes a path that exists, or a folder; returns the headroom of the volume it is on and that
 // volume's serial number.
 FileSpot spotOf(const std::wstring& where) {
   FileSpot spot;
-  spot.room = {std::numeric_limits<std::uint64_t>::max(), 1};
+  spot.headroom = {std::numeric_limits<std::uint64_t>::max(), 1};
   wchar_t volume[MAX_PATH + 1] = {};
   if (GetVolumePathNameW(where.c_str(), volume, MAX_PATH) == 0) {
     return spot;
@@ -105,7 +105,7 @@ FileSpot spotOf(const std::wstring& where) {
           ? std::uint64_t{sectorsPerCluster} * bytesPerSector
           : 4096;
   if (GetDiskFreeSpaceExW(where.c_str(), &available, nullptr, nullptr) != 0) {
-    spot.room = {available.QuadPart, cluster != 0 ? cluster : 4096};
+    spot.headroom = {available.QuadPart, cluster != 0 ? cluster : 4096};
   }
   return spot;
 }
@@ -148,8 +148,8 @@ FileSpot fileSpot(const std::string& path) {
   FileSpot spot = spotOf(wide);
   if (plainFile(wide)) {
     const std::uint64_t bytes = std::uint64_t{data.nFileSizeHigh} << 32U | data.nFileSizeLow;
-    spot.oldBytes =
-        (bytes + spot.room.blockBytes - 1) / spot.room.blockBytes * spot.room.blockBytes;
+    spot.oldBytes = (bytes + spot.headroom.blockBytes - 1) / spot.headroom.blockBytes *
+                    spot.headroom.blockBytes;
   }
   return spot;
 }

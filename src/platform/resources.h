@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 
-// The room this process has for memory, in bytes, UINT64_MAX where nothing can be told. Two
+// The headroom this process has for memory, in bytes, UINT64_MAX where nothing can be told. Two
 // kinds, because the limits count different things: the address-space and data limits count
 // what the process maps, while the system and a container count what is resident, which files
 // in a folder kept in memory take too.
-struct MemoryRoom {
+struct MemoryHeadroom {
   // Under ulimit -v and -d: the limit less what the process maps, what its heap holds free
-  // counted as room, since the heap gives that out first.
+  // counted as headroom, since the heap gives that out first.
   std::uint64_t mapped;
   // In the system and in every control group above the process: what is free there, page cache
-  // counted as room, since the kernel reclaims it, and so is what the process itself holds
+  // counted as headroom, since the kernel reclaims it, and so is what the process itself holds
   // backed by no file, which a pass's need counts as the program's own.
   std::uint64_t resident;
 };
@@ -22,8 +22,8 @@ struct MemoryRoom {
 // What the memory control groups this process is in, and every group above them, tell at one
 // moment, and the CPU quotas of the groups of its processors.
 struct ControlGroups {
-  // The least room their memory limits leave, UINT64_MAX when there is no limit to be read.
-  std::uint64_t room = UINT64_MAX;
+  // The least headroom their memory limits leave, UINT64_MAX when there is no limit to be read.
+  std::uint64_t headroom = UINT64_MAX;
   // The bytes of files kept in memory charged to the groups the process is in (the least where it
   // is in several), UINT64_MAX when it is in none. Emptying such files gives back to the groups no
   // more than that: the pages of files another group's process wrote stay charged there.
@@ -39,9 +39,9 @@ struct ControlGroups {
 // Linux's: elsewhere, none.
 ControlGroups controlGroups(const char* root);
 
-// Takes what the control groups tell; returns the room this process has now, their room among
-// it. Reads the system's files as controlGroups does, and throws as it does.
-MemoryRoom availableMemory(const ControlGroups& groups);
+// Takes what the control groups tell; returns the headroom this process has now, their headroom
+// among it. Reads the system's files as controlGroups does, and throws as it does.
+MemoryHeadroom availableMemory(const ControlGroups& groups);
 
 // What a file takes of memory, for a folder on a file system kept in memory (tmpfs).
 struct FileMemory {

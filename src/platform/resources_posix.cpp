@@ -75,14 +75,14 @@ ProcessMemory processMemory() {
   return memory;
 }
 
-// Takes a resource and what of it the process uses; returns the room left under the soft limit,
-// what the heap holds free counted as room, or `unknown` when there is no limit.
+// Takes a resource and what of it the process uses; returns the headroom left under the soft limit,
+// what the heap holds free counted as headroom, or `unknown` when there is no limit.
 std::uint64_t roomUnderLimit(int resource, std::uint64_t used) {
   rlimit limit{};
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return unknown;
   }
-  return roomUnder(limit.rlim_cur, lessReclaimable(used, heapFreeBytes()));
+  return headroomUnder(limit.rlim_cur, lessReclaimable(used, heapFreeBytes()));
 }
 
 // Takes this process's memory; returns the bytes of it that are resident and backed by no
@@ -96,7 +96,7 @@ std::uint64_t ownAnonymousBytes(const ProcessMemory& memory) {
 
 // Returns what a memory control group's use may rise by from one moment to the next without a
 // process of the program's: each processor charges pages to the group in batches of 64 ahead
-// of their use, and the kernel's own objects come and go. Left out of a group's room, so that a
+// of their use, and the kernel's own objects come and go. Left out of a group's headroom, so that a
 // size at the edge is refused or accepted steadily rather than by the moment it is asked.
 std::uint64_t groupMargin() {
   const long processors = sysconf(_SC_NPROCESSORS_CONF);
@@ -110,11 +110,11 @@ std::uint64_t groupMargin() {
 
 }  // namespace
 
-MemoryRoom availableMemory(const ControlGroups& groups) {
+MemoryHeadroom availableMemory(const ControlGroups& groups) {
   const ProcessMemory memory = processMemory();
   const std::uint64_t mapped =
       std::min(roomUnderLimit(RLIMIT_AS, memory.mapped), roomUnderLimit(RLIMIT_DATA, memory.data));
-  const std::uint64_t group = groups.room;
+  const std::uint64_t group = groups.headroom;
   const std::uint64_t margin = groupMargin();
   const std::uint64_t resident =
       std::min(systemAvailable(), group == unknown ? unknown : group - std::min(group, margin));

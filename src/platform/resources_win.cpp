@@ -4,7 +4,7 @@
 
 #include "platform/resources.h"
 
-MemoryRoom availableMemory(const ControlGroups& groups) {
+MemoryHeadroom availableMemory(const ControlGroups& groups) {
   static_cast<void>(groups);  // Control groups are Linux's.
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;

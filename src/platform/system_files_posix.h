@@ -1,9 +1,9 @@
 #pragma once
 
-// POSIX only: reading the small files of /proc and /sys that tell the room a process has. Lines
+// POSIX only: reading the small files of /proc and /sys that tell the headroom a process has. Lines
 // of any length are read whole, into a string on the heap, so that the readers need little of
 // the stack (a run under `ulimit -s 32` has little); a shortage of memory for one throws
-// std::bad_alloc, and a failed read never passes for room.
+// std::bad_alloc, and a failed read never passes for headroom.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -124,9 +124,9 @@ inline bool listHas(const char* list, std::size_t length, const char* name) {
   return false;
 }
 
-// Takes a limit and what is used of it (either may be `unknown`); returns the room left, all
+// Takes a limit and what is used of it (either may be `unknown`); returns the headroom left, all
 // of the limit when the use cannot be told.
-inline std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used) {
+inline std::uint64_t headroomUnder(std::uint64_t limit, std::uint64_t used) {
   if (limit == unknown || used == unknown) {
     return limit;
   }

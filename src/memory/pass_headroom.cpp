@@ -1,4 +1,4 @@
-#include "memory/pass_room.h"
+#include "memory/pass_headroom.h"
 
 #include <algorithm>
 #include <array>
@@ -77,17 +77,17 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
 }
 
 // What the system offers a pass, read once for each size asked about.
-struct SystemRoom {
-  MemoryRoom memory;
+struct SystemHeadroom {
+  MemoryHeadroom memory;
   std::uint64_t groupFileMemory;  // Files kept in memory charged to the control groups.
   unsigned processors;
 };
 
 // Takes the memory cap; returns what the system offers a pass now, within the cap. Throws
 // std::bad_alloc when there is no memory to read it.
-SystemRoom systemRoom(std::uint64_t memoryCap) {
+SystemHeadroom systemHeadroom(std::uint64_t memoryCap) {
   const ControlGroups groups = controlGroups("");
-  MemoryRoom memory = availableMemory(groups);
+  MemoryHeadroom memory = availableMemory(groups);
   memory.mapped = std::min(memory.mapped, memoryCap);
   memory.resident = std::min(memory.resident, memoryCap);
   return {memory, groups.fileMemory, usableProcessors(groups)};
@@ -98,7 +98,7 @@ SystemRoom systemRoom(std::uint64_t memoryCap) {
 // files included where they are kept in memory (the old ones too, while the new are written
 // beside them), and written behind where what it writes to a disk cannot wait in the page cache
 // beside it.
-PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemRoom& system,
+PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemHeadroom& system,
                       const OutputOptions& options, const PassFileSizes& files, bool replacing) {
   const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
@@ -137,7 +137,7 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemRoom&
   return plan;
 }
 
-// What a file system is asked for by a pass: the room it needs there, and what the old files
+// What a file system is asked for by a pass: the headroom it needs there, and what the old files
 // there give back once they are emptied.
 struct DiskNeed {
   FileSpot spot;
@@ -156,7 +156,7 @@ void addNeed(std::vector<DiskNeed>& needs, const FileSpot& spot, std::uint64_t b
   if (at == needs.size()) {
     needs.push_back(DiskNeed{spot});
   }
-  needs[at].need = saturatingPlus(needs[at].need, diskBytesOf(bytes, spot.room.blockBytes));
+  needs[at].need = saturatingPlus(needs[at].need, diskBytesOf(bytes, spot.headroom.blockBytes));
   needs[at].givenBack = saturatingPlus(needs[at].givenBack, givenBack);
 }
 
@@ -182,35 +182,35 @@ DiskFit filesFitOnDisk(std::int32_t width, std::int32_t height, const OutputOpti
   }
   DiskFit fit{true, true};
   for (std::size_t i = 0; i < needs.size(); ++i) {
-    const DiskRoom& room = needs[i].spot.room;
+    const DiskHeadroom& headroom = needs[i].spot.headroom;
     const std::uint64_t need = saturatingPlus(
-        needs[i].need, std::max(diskReserveBlocks * room.blockBytes, diskReserveBytes));
-    fit.beside = fit.beside && need <= room.freeBytes;
-    fit.inPlace = fit.inPlace && need <= saturatingPlus(room.freeBytes, needs[i].givenBack);
+        needs[i].need, std::max(diskReserveBlocks * headroom.blockBytes, diskReserveBytes));
+    fit.beside = fit.beside && need <= headroom.freeBytes;
+    fit.inPlace = fit.inPlace && need <= saturatingPlus(headroom.freeBytes, needs[i].givenBack);
   }
   return fit;
 }
 
 }  // namespace
 
-PassRoom roomForPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
-                     const OutputOptions& options, PassPlan& plan) {
+PassHeadroom headroomForPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
+                             const OutputOptions& options, PassPlan& plan) {
   try {
     // The files' paths take memory too, which may be what is short.
     const PassFileSizes files = passFileSizes(width, height, options);
     const DiskFit disk = filesFitOnDisk(width, height, options, files);
-    const SystemRoom system = systemRoom(memoryCap);
+    const SystemHeadroom system = systemHeadroom(memoryCap);
     plan = planThisPass(width, height, system, options, files, disk.beside);
     if (!plan.fits && disk.beside) {
       // Files kept in memory may fit in place of the old ones where they do not beside them.
       plan = planThisPass(width, height, system, options, files, false);
     }
     if (!plan.fits) {
-      return PassRoom::MemoryShort;
+      return PassHeadroom::MemoryShort;
     }
-    return disk.inPlace ? PassRoom::Enough : PassRoom::DiskShort;
+    return disk.inPlace ? PassHeadroom::Enough : PassHeadroom::DiskShort;
   } catch (const std::bad_alloc&) {
-    return PassRoom::MemoryShort;
+    return PassHeadroom::MemoryShort;
   }
 }
 
