@@ -54,12 +54,12 @@ __attribute__((destructor)) void reportOpenedFiles() {
 // them; opens it as that function would.
 int realOpen(const char* name, const char* path, int flags, va_list arguments) {
   using Open = int (*)(const char*, int, ...);
-  const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
+  const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
   note(path);
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    return open(path, flags, va_arg(arguments, unsigned));
+    return next(path, flags, va_arg(arguments, unsigned));
   }
-  return open(path, flags);
+  return next(path, flags);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(WindowsResources, TheMemoryIsWhatIsAvailableNotWhatThereIs) {
   EXPECT_LE(headroom.mapped, status.ullTotalVirtual);
 }
 
-TEST(WindowsResources, TheDiskRoomIsWhatThisUserMayStillWriteThere) {
+TEST(WindowsResources, TheDiskHeadroomIsWhatThisUserMayStillWriteThere) {
   TempDir dir;
   ULARGE_INTEGER caller{};
   ULARGE_INTEGER total{};

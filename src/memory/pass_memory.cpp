@@ -99,11 +99,13 @@ PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOption
   // Each thread spelling the text has its band's glyph numbers and its text in both files. In
   // mazes a few cells high the band is the whole maze.
   const TextPlan& text = plan.text;
-  std::uint64_t speller = 0;
-  for (const std::uint64_t block :
-       {text.bandBytes, text.fileBytes, text.fileBytes, text.lineQuadBytes}) {
-    speller = saturatingPlus(speller, block != 0 ? heapBlockBytes(block) : 0);
-  }
+  const std::uint64_t blocks[] = {text.bandBytes, text.fileBytes, text.fileBytes,
+                                  text.lineQuadBytes};
+  const std::uint64_t speller =
+      std::accumulate(std::begin(blocks), std::end(blocks), std::uint64_t{0},
+                      [](std::uint64_t sum, std::uint64_t block) {
+                        return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
+                      });
   terms.spellers = saturatingTimes(speller, text.spellers);
   terms.fixed = heapBlockBytes(
       (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0) +
