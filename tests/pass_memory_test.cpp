@@ -12,6 +12,7 @@
 #include "memory/pass_headroom.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "test_support.h"
 
 namespace {
 

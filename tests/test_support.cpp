@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "memory/pass_memory.h"
 #include "platform/files.h"
 
 void drawGrids(GridPair& grids, const std::vector<std::string>& picture) {
@@ -162,4 +163,9 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
          << "they differ from byte " << at << " on, of " << actual.size() << " and "
          << expected.size() << ": " << testing::PrintToString(actual.substr(at, 24)) << " against "
          << testing::PrintToString(expected.substr(at, 24));
+}
+
+std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                              unsigned spellers) {
+  return totalOf(measurePass(width, height, options, spellers).memory);
 }

@@ -11,6 +11,7 @@
 
 #include "grid_pair.h"
 #include "maze/grid.h"
+#include "output/output_options.h"
 
 // Whether this build runs under AddressSanitizer, whose shadow memory takes more address
 // space than any limit a test could set.
@@ -63,3 +64,8 @@ std::string readFile(const std::string& path);
 
 // Takes a path and bytes; writes them as the whole file.
 void writeFile(const std::string& path, const std::string& bytes);
+
+// Takes a size, the options and how many threads spell the text; returns the bytes the memory
+// check counts for one pass at its peak: the sum of its plan's terms.
+std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height,
+                              const OutputOptions& options = {}, unsigned spellers = 1);

@@ -114,11 +114,6 @@ PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOption
   return plan;
 }
 
-std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                              unsigned spellers) {
-  return totalOf(measurePass(width, height, options, spellers).memory);
-}
-
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
   return textBytes(width, height, 2);
 }

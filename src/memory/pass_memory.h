@@ -44,11 +44,6 @@ struct PassPlan {
 PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOptions& options = {},
                      unsigned spellers = 1);
 
-// Takes a size, the options and how many threads spell the text; returns the bytes one pass at
-// that size takes at its peak, the sum of its plan's memory terms.
-std::uint64_t passMemoryBytes(std::int32_t width, std::int32_t height,
-                              const OutputOptions& options = {}, unsigned spellers = 1);
-
 // Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
 std::uint64_t textFileBytes(std::int32_t width, std::int32_t height);
 

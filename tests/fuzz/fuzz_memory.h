@@ -10,5 +10,5 @@
 constexpr std::int32_t fuzzLargestSide = 149;
 
 inline std::uint64_t fuzzMemoryCap() {
-  return passMemoryBytes(fuzzLargestSide, fuzzLargestSide);
+  return totalOf(measurePass(fuzzLargestSide, fuzzLargestSide).memory);
 }
