@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -331,7 +332,12 @@ TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
     OutputOptions options;
     options.pdf = true;
     options.view = false;
+    // All walls, so that the page's content stays small: the grids' cells come unset.
     GridPair grids(width, 7);
+    for (std::int32_t x = 0; x < width; ++x) {
+      std::fill_n(grids.maze[x], 7, Wall);
+      std::fill_n(grids.answer[x], 7, 0);
+    }
     renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
     const std::string content = pageContent(readFile("Maze.pdf"));
     ASSERT_EQ(content.compare(0, 2, "q\n"), 0);
