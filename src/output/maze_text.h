@@ -6,6 +6,7 @@
 
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "output/glyph_number.h"
 #include "output/maze_pdf.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
