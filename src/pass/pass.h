@@ -30,14 +30,13 @@ struct PassRun {
 
 // Takes the options (with a seed, the maze's), the memory check's plan, what the run lends it,
 // where the start rooms' seeds come from when the options give the maze no seed, and where to
-// hand the thread that
-// removes the old files (null to wait for it here); makes, solves and shows one maze of the
-// size, with a seed as `--seed` makes it alone. Makes every buffer first, opens the files (the
-// old ones stay as they are), carves the maze meanwhile, spells it and puts the files in place
-// once all are whole; a stop or a failure before then keeps the old files, but for those that
-// can only be written in place, each of which is then a beginning of its new text. The failures
-// are written to the error stream as the options say. Returns how the files came out, or nothing
-// when memory ran out on the way, before any file was touched.
+// hand the thread that removes the old files (null to wait for it here); makes, solves and shows
+// one maze of the size, with a seed as `--seed` makes it alone. Makes every buffer first, opens
+// the files (the old ones stay as they are), carves the maze meanwhile, spells it and puts the
+// files in place once all are whole; a stop or a failure before then keeps the old files, but
+// for those that can only be written in place, each of which is then a beginning of its new
+// text. The failures are written to the error stream as the options say. Returns how the files
+// came out, or nothing when memory ran out on the way, before any file was touched.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     const PassRun& run, StartRoomSeeds& systemSeeds,
                                     std::thread* cleanup);
