@@ -22,12 +22,14 @@ constexpr std::uint64_t diskReserveBlocks = 16;
 constexpr std::uint64_t diskReserveBytes = std::uint64_t{64} << 10U;
 
 // The files a pass writes, or with --count the whole run: their paths, the most bytes written
-// into each, and where each lands.
+// into each, where each lands and what it takes of memory; and the bytes of the run's views.
 struct PassFileSizes {
   std::size_t count = 0;
   std::vector<std::string> paths;
   std::vector<std::uint64_t> bytes;
   std::vector<FileSpot> spots;
+  std::vector<FileMemory> memories;
+  std::uint64_t viewBytes = 0;  // Every maze of the run is shown; 0 without the view.
 };
 
 // Takes the files so far, the folder, the names and the bytes of each; adds them.
@@ -36,6 +38,8 @@ void addFiles(PassFileSizes& files, const std::string& folder, const PassFileNam
   for (std::size_t i = 0; i < names.count; ++i) {
     files.paths.push_back(pathIn(folder, names.names[i].c_str()));
     files.spots.push_back(fileSpot(files.paths.back()));
+    files.memories.push_back(
+        fileMemory(files.paths.back().c_str(), folder.empty() ? "." : folder.c_str()));
     files.bytes.push_back(bytes[i]);
   }
   files.count = files.paths.size();
@@ -49,7 +53,7 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
       options.utf8Files ? viewBytes(width, height) : textFileBytes(width, height);
   const std::uint64_t pictures[2] = {pictureBytesAtMost(width, height, false, options.walls),
                                      pictureBytesAtMost(width, height, true, options.walls)};
-  const unsigned pages = std::max(options.sheets, 1U);
+  const unsigned pages = mazesOf(options);
   const std::uint64_t documents[2] = {pdfBytesAtMost(width, height, false, options.walls, pages),
                                       pdfBytesAtMost(width, height, true, options.walls, pages)};
   std::uint64_t bytes[maxPassFiles] = {text, text};
@@ -61,6 +65,7 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
   bytes[count++] = documents[0];
   bytes[count] = documents[1];
   PassFileSizes files;
+  files.viewBytes = options.view ? saturatingTimes(viewBytes(width, height), pages) : 0;
   if (options.sheets == 0) {
     addFiles(files, options.folder, passFileNames(options, true), bytes);
     return files;
@@ -100,14 +105,13 @@ SystemHeadroom systemHeadroom(std::uint64_t memoryCap) {
 // beside it.
 PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemHeadroom& system,
                       const OutputOptions& options, const PassFileSizes& files, bool replacing) {
-  const char* const folder = options.folder.empty() ? "." : options.folder.c_str();
   std::uint64_t memoryBytes = 0;
   std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
   std::size_t onDisk = 0;  // Files on a disk, of which one pass writes maxPassFiles at most.
   for (std::size_t i = 0; i < files.count; ++i) {
-    const FileMemory file = fileMemory(files.paths[i].c_str(), folder);
+    const FileMemory& file = files.memories[i];
     if (file.inMemory) {
       const std::uint64_t taken = fileMemoryBytes({true, 0}, files.bytes[i]);
       memoryBytes = saturatingPlus(memoryBytes, taken);
@@ -122,13 +126,10 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemHeadr
   // No more than the control groups have charged of such files: those another group's process
   // wrote give back to that group.
   memoryBytes -= std::min(givenBack, system.groupFileMemory);
-  // Every maze of the run is shown.
-  const std::uint64_t views =
-      saturatingTimes(viewBytes(width, height), std::max(options.sheets, 1U));
   if (options.view && streamInMemory(stderr)) {  // The view goes to a file kept in memory.
-    memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, views));
+    memoryBytes = saturatingPlus(memoryBytes, fileMemoryBytes({true, 0}, files.viewBytes));
   } else if (options.view && startWriteBehind(stderr).fd != -1) {  // To a file on a disk.
-    diskBytes = saturatingPlus(diskBytes, views);
+    diskBytes = saturatingPlus(diskBytes, files.viewBytes);
     behindBytes += writeBehindCacheBytes;
   }
   PassPlan plan = planPass(width, height, options, system.processors, system.memory, memoryBytes,
@@ -166,19 +167,18 @@ struct DiskFit {
   bool inPlace;
 };
 
-// Takes the size, the options and the pass's files; returns whether they fit in what their file
+// Takes the options and the pass's files; returns whether they fit in what their file
 // systems have free, with the view too where the error stream is a regular file, and a reserve
 // left on each, so that no disk is filled to its last byte: filling one would harm every other
 // program on the machine.
-DiskFit filesFitOnDisk(std::int32_t width, std::int32_t height, const OutputOptions& options,
-                       const PassFileSizes& files) {
+DiskFit filesFitOnDisk(const OutputOptions& options, const PassFileSizes& files) {
   std::vector<DiskNeed> needs;
   for (std::size_t i = 0; i < files.count; ++i) {
     addNeed(needs, files.spots[i], files.bytes[i], files.spots[i].oldBytes);
   }
   FileSpot view;
   if (options.view && streamSpot(stderr, view)) {
-    addNeed(needs, view, viewBytes(width, height) * std::max(options.sheets, 1U), 0);
+    addNeed(needs, view, files.viewBytes, 0);
   }
   DiskFit fit{true, true};
   for (std::size_t i = 0; i < needs.size(); ++i) {
@@ -198,7 +198,7 @@ PassHeadroom headroomForPass(std::int32_t width, std::int32_t height, std::uint6
   try {
     // The files' paths take memory too, which may be what is short.
     const PassFileSizes files = passFileSizes(width, height, options);
-    const DiskFit disk = filesFitOnDisk(width, height, options, files);
+    const DiskFit disk = filesFitOnDisk(options, files);
     const SystemHeadroom system = systemHeadroom(memoryCap);
     plan = planThisPass(width, height, system, options, files, disk.beside);
     if (!plan.fits && disk.beside) {

@@ -107,9 +107,9 @@ PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOption
                         return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
                       });
   terms.spellers = saturatingTimes(speller, text.spellers);
-  terms.fixed = heapBlockBytes(
-      (options.view ? viewBufferBytes : 0) + (options.pictures ? 2 * pictureBufferBytes : 0) +
-      (options.pdf ? 2 * pdfMemoryBytes(std::max(options.sheets, 1U)) : 0));
+  terms.fixed = heapBlockBytes((options.view ? viewBufferBytes : 0) +
+                               (options.pictures ? 2 * pictureBufferBytes : 0) +
+                               (options.pdf ? 2 * pdfMemoryBytes(mazesOf(options)) : 0));
   terms.program = programBytes;
   return plan;
 }

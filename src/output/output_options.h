@@ -39,3 +39,8 @@ struct OutputOptions {
 inline bool drawsPages(const OutputOptions& options) {
   return options.pictures || options.pdf;
 }
+
+// Takes the options; returns how many mazes the run makes: its sheets with --count, else one.
+inline unsigned mazesOf(const OutputOptions& options) {
+  return options.sheets > 0 ? options.sheets : 1;
+}
