@@ -335,10 +335,6 @@ void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep
 
 }  // namespace
 
-// Takes the options, the console's encoding, the most spellers, whether the view's quads are
-// to be kept in bytes given later and the run's PDFs (null for the pass's own); returns buffers
-// for the current size. Throws std::bad_alloc
-// when there is no memory for them.
 TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
                             ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven,
                             PdfDocument* runDocuments) {
