@@ -56,8 +56,8 @@ bool sizeAcceptable() {
 // Takes the input stream, the memory cap, the output options and where to put the plan of the
 // pass; asks for sizes until one is acceptable and its pass has headroom. Returns EndOfInput when
 // the input runs out first.
-SizeResult acceptSizeWithRoom(std::istream& input, std::uint64_t memoryCap,
-                              const OutputOptions& options, PassPlan& plan) {
+SizeResult acceptSizeWithHeadroom(std::istream& input, std::uint64_t memoryCap,
+                                  const OutputOptions& options, PassPlan& plan) {
   for (;;) {
     if (readMazeSize(input) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
@@ -185,7 +185,7 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
       clearConsole();
     }
     PassPlan plan{};
-    if (acceptSizeWithRoom(input, memoryCap, passOptions, plan) == SizeResult::EndOfInput) {
+    if (acceptSizeWithHeadroom(input, memoryCap, passOptions, plan) == SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;

@@ -48,7 +48,7 @@ struct CarvingBytes {
 // Takes a size; returns the bytes of its carving's blocks, saturating at UINT64_MAX.
 CarvingBytes carvingBytes(std::int32_t width, std::int32_t height);
 
-// Takes rooms to carve into and the bytes the way is to be reserved for at least; makes room in
+// Takes rooms to carve into and the bytes the way is to be reserved for at least; makes space in
 // them for a carving at the current size, so that generateMaze with them allocates nothing.
 // Throws std::bad_alloc when there is no memory.
 void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes = 0);
@@ -64,8 +64,8 @@ constexpr std::uint8_t routeRoom = 0x80;
 // Takes an odd start room inside the grid, a mazeWidth x mazeHeight grid (or null for none) and,
 // optionally, where to keep the carving's rooms; fills the grid with a perfect maze carved from
 // that room, entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over.
-// Reports its progress to the hook given (null for none), and nothing else; throws std::bad_alloc
-// when there is no memory for its stack and marks, leaving the grid as it was, which rooms that
-// reserveCarving made room in never do.
+// Reports its progress to the hook given (one with no function for none), and nothing else; throws
+// std::bad_alloc when there is no memory for its stack and marks, leaving the grid as it was, which
+// rooms that reserveCarving made space in never do.
 void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
                   CarvedRooms* kept = nullptr, ProgressHook progress = {});

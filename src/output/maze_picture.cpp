@@ -179,11 +179,12 @@ PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper) {
   layout.marginMm = pageMarginMm;
   layout.name = page.name;
   // The maze and its margins fill the page's width or its height, the caption's band below.
-  const double roomHigh = page.heightMm - captionBandMm;
-  layout.cellMm = std::min(page.widthMm / (w + 2 * marginCells), roomHigh / (h + 2 * marginCells));
+  const double mazeHighMm = page.heightMm - captionBandMm;
+  layout.cellMm =
+      std::min(page.widthMm / (w + 2 * marginCells), mazeHighMm / (h + 2 * marginCells));
   if (layout.cellMm * marginCells < leastMarginMm) {
     layout.cellMm =
-        std::min((page.widthMm - 2 * leastMarginMm) / w, (roomHigh - 2 * leastMarginMm) / h);
+        std::min((page.widthMm - 2 * leastMarginMm) / w, (mazeHighMm - 2 * leastMarginMm) / h);
   }
   const double margin = std::max(marginCells, leastMarginMm / layout.cellMm);
   const double band = captionBandMm / layout.cellMm;

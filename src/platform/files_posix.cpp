@@ -35,7 +35,7 @@ bool holdsFiles(const struct statvfs& system) {
 }
 
 // Takes a file system's figures; returns its headroom.
-DiskHeadroom roomOf(const struct statvfs& system) {
+DiskHeadroom headroomOf(const struct statvfs& system) {
   if (!holdsFiles(system)) {
     return {std::numeric_limits<std::uint64_t>::max(), 1};
   }
@@ -286,7 +286,7 @@ FileSpot fileSpot(const std::string& path) {
   }
   spot.device = static_cast<std::uint64_t>(status.st_dev);
   spot.headroom = statvfs(where.c_str(), &system) == 0
-                      ? roomOf(system)
+                      ? headroomOf(system)
                       : DiskHeadroom{std::numeric_limits<std::uint64_t>::max(), 1};
   if (exists && S_ISREG(status.st_mode) && status.st_nlink == 1) {
     spot.oldBytes = static_cast<std::uint64_t>(status.st_blocks) * 512U;
@@ -302,7 +302,7 @@ bool streamSpot(std::FILE* stream, FileSpot& spot) {
       fstatvfs(fd, &system) != 0) {
     return false;
   }
-  spot = {static_cast<std::uint64_t>(status.st_dev), roomOf(system), 0};
+  spot = {static_cast<std::uint64_t>(status.st_dev), headroomOf(system), 0};
   return true;
 }
 

@@ -77,7 +77,7 @@ ProcessMemory processMemory() {
 
 // Takes a resource and what of it the process uses; returns the headroom left under the soft limit,
 // what the heap holds free counted as headroom, or `unknown` when there is no limit.
-std::uint64_t roomUnderLimit(int resource, std::uint64_t used) {
+std::uint64_t headroomUnderLimit(int resource, std::uint64_t used) {
   rlimit limit{};
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return unknown;
@@ -112,8 +112,8 @@ std::uint64_t groupMargin() {
 
 MemoryHeadroom availableMemory(const ControlGroups& groups) {
   const ProcessMemory memory = processMemory();
-  const std::uint64_t mapped =
-      std::min(roomUnderLimit(RLIMIT_AS, memory.mapped), roomUnderLimit(RLIMIT_DATA, memory.data));
+  const std::uint64_t mapped = std::min(headroomUnderLimit(RLIMIT_AS, memory.mapped),
+                                        headroomUnderLimit(RLIMIT_DATA, memory.data));
   const std::uint64_t group = groups.headroom;
   const std::uint64_t margin = groupMargin();
   const std::uint64_t resident =
