@@ -108,7 +108,7 @@ void removeOldFiles(NewFile* files, std::size_t count);
 
 // Takes a file path (UTF-8 on Windows); opens the file for writing in binary mode, creating it
 // when it is absent but keeping what it holds, and holds it against other passes until it is
-// closed: while one program writes it, another cannot open it. A FIFO with no reader cannot be
+// closed: while one program writes it, another cannot open it; a device is never held. A FIFO with no reader cannot be
 // opened either, rather than being waited for. The stream is unbuffered: each write goes to the
 // file as it is. Returns null, with errno set, when the file cannot be opened.
 std::FILE* openKeepingContents(const char* name);

@@ -471,8 +471,12 @@ std::FILE* openKeepingContents(const char* name) {
   }
   const int flags = fcntl(fd, F_GETFL);
   // Another program's pass holds it. Where a file system has no such locks, it is written as
-  // it always was.
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  // it always was. A device (/dev/null, /dev/full) is every program's, none of them a maze's
+  // file: it is never held, so that mazes writing to it at once do not shut each other out.
+  struct stat status {};
+  const bool device =
+      fstat(fd, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode));
+  const bool held = !device && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || held) {
     const int error = held ? EBUSY : errno;
     close(fd);
