@@ -209,6 +209,11 @@ const CommandLineCase commandLineCases[] = {
      {text(faulty("'--count' takes a whole number from 1 to 1000, not '1001'"))},
      nullptr},
     {"CountWithNothingAfter", {"--count"}, 2, {text(faulty("'--count' needs a number"))}, nullptr},
+    {"CountOfOneWithoutASize",
+     {"--count", "1"},
+     2,
+     {text(faulty("'--count' needs a size after the options, as in 'maze --count 1 21 15'"))},
+     nullptr},
     {"CountWithoutASize",
      {"--count", "3"},
      2,
@@ -482,6 +487,46 @@ TEST(Count, WithoutASeedEachSheetShowsTheSeedThatMakesItAgain) {
   surroundings.arguments = {"-q", "--seed", seed, "21", "15"};
   ASSERT_EQ(runMaze("", alone.path(), surroundings).status, 0);
   EXPECT_EQ(readFile("Ans.txt"), readFile(dir.path() + "/Ans-2.txt"));
+}
+
+TEST(Count, OfOneIsARunOfOneSheetWithItsSeedAndItsNumber) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "--svg", "--count", "1", "21", "15"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  const std::string picture = readFile("Ans-1.svg");
+  const std::size_t seed = picture.find(">21 x 15 \u00B7 seed ");
+  ASSERT_NE(seed, std::string::npos) << "the sheet shows the seed that makes it again";
+  const std::size_t end = picture.find("</text>", seed);
+  ASSERT_NE(end, std::string::npos);
+  const std::string sheet = " \u00B7 1/1";
+  EXPECT_EQ(picture.compare(end - sheet.size(), sheet.size(), sheet), 0)
+      << picture.substr(seed, end - seed);
+}
+
+TEST(CommandLine, AViewThatCannotBeWrittenFailsTheRunButNotItsFiles) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "/dev/full is the build machine's";
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {{"21", "15"}, {"Maze.txt", "Ans.txt"}},
+      {{"--count", "2", "21", "15"}, {"Maze-1.txt", "Ans-1.txt", "Maze-2.txt", "Ans-2.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    TempDir dir;
+    Surroundings full;
+    full.errorStreamFile = "/dev/full";
+    full.arguments = c.arguments;
+    EXPECT_EQ(runMaze("", dir.path(), full).status, 1);
+    for (const std::string& file : c.files) {
+      EXPECT_TRUE(holdsMaze(readFile(file), 21, 15)) << file;
+    }
+  }
 }
 
 TEST(CommandLine, Utf8FilesHoldTheViewsGlyphs) {

@@ -56,27 +56,35 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
   return operator new(size, tag);
 }
 
-void operator delete(void* block) noexcept {
+// Kept out of line: inlined where the compiler's own operator new allocated, free() looks to GCC
+// like a mismatch, which this file's new, malloc's, makes none.
+#if defined(__GNUC__)
+#define MAZE_OUT_OF_LINE __attribute__((noinline))
+#else
+#define MAZE_OUT_OF_LINE
+#endif
+
+MAZE_OUT_OF_LINE void operator delete(void* block) noexcept {
   std::free(block);
 }
 
-void operator delete(void* block, std::size_t /*size*/) noexcept {
+MAZE_OUT_OF_LINE void operator delete(void* block, std::size_t /*size*/) noexcept {
   std::free(block);
 }
 
-void operator delete[](void* block) noexcept {
+MAZE_OUT_OF_LINE void operator delete[](void* block) noexcept {
   std::free(block);
 }
 
-void operator delete[](void* block, std::size_t /*size*/) noexcept {
+MAZE_OUT_OF_LINE void operator delete[](void* block, std::size_t /*size*/) noexcept {
   std::free(block);
 }
 
-void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
+MAZE_OUT_OF_LINE void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
   std::free(block);
 }
 
-void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
+MAZE_OUT_OF_LINE void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
   std::free(block);
 }
 

@@ -1,11 +1,15 @@
 // Loaded into the program under test (LD_PRELOAD): the file system cannot make files with no
 // name (O_TMPFILE), as NFS, FAT and older kernels cannot, so that new files take temporary
-// names in the folder.
+// names in the folder. With MAZE_TAKEN_NAME set, the first temporary name the program makes is
+// taken the moment before, by a file of another program's that holds that variable's value.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +24,16 @@ int openWithout(const char* real, const char* path, int flags, mode_t mode) {
   }
 #endif
   const auto realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, real));
+  static const char* taken = std::getenv("MAZE_TAKEN_NAME");
+  if (taken != nullptr && (flags & O_CREAT) != 0 && std::strstr(path, ".maze-") != nullptr) {
+    const int other = realOpen(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (other != -1) {
+      const ssize_t wrote = write(other, taken, std::strlen(taken));
+      static_cast<void>(wrote);
+      close(other);
+    }
+    taken = nullptr;
+  }
   return realOpen(path, flags, mode);
 }
 

@@ -2,6 +2,8 @@
 // another run in the same folder and a small disk leave, end to end on the built program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,14 +33,19 @@ namespace {
 const std::string askSize = widthPrompt + heightPrompt;
 const char* const pair[2] = {"Maze.txt", "Ans.txt"};
 
-// Returns the names in the current folder, sorted.
-std::vector<std::string> folderNames() {
+// Takes a folder; returns the names in it, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
-  std::transform(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator(),
+  std::transform(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator(),
                  std::back_inserter(names),
                  [](const auto& entry) { return entry.path().filename().string(); });
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Returns the names in the current folder, sorted.
+std::vector<std::string> folderNames() {
+  return namesIn(".");
 }
 
 const std::vector<std::string> justThePair = {"Ans.txt", "Maze.txt"};
@@ -241,25 +249,143 @@ TEST(Replacing, AFileWrittenInPlaceIsCutAtItsFirstFailedWriteWithNoHole) {
     GTEST_SKIP() << "hard links and a library loaded first are the build machine's";
   }
   // 1001 x 1001 takes 16 bands' writes a file; Maze.txt's third finds the disk full, the rest
-  // do not.
+  // do not. Cut short, half of that write is on the disk, and goes: two bands are left.
   const std::vector<std::string> arguments = {"-q", "--seed", "5", "1001", "1001"};
   const std::vector<std::string> whole = pairMadeBy(arguments);
+  const std::size_t twoBands = 2 * measurePass(1001, 1001).text.bandLines * (2 * 1001 + 1);
+  for (const bool short_ : {false, true}) {
+    SCOPED_TRACE(short_ ? "a write cut short" : "a write that writes nothing");
+    TempDir dir;
+    const std::vector<std::string> old = writeEarlierPair();
+    ASSERT_EQ(link(pair[0], "another name"), 0);
+    Surroundings filling;
+    filling.arguments = arguments;
+    filling.environment = {{"LD_PRELOAD", FLAKY_DISK_LIBRARY},
+                           {"MAZE_FAILING_WRITE", "3"},
+                           {"MAZE_FAILING_FILE", "/Maze.txt"}};
+    if (short_) {
+      filling.environment.emplace_back("MAZE_SHORT_WRITE", "1");
+    }
+    const MazeRun run = runMaze("", dir.path(), filling);
+    EXPECT_EQ(run.status, 1);
+    const std::string cut = readFile(pair[0]);
+    EXPECT_EQ(cut.size(), twoBands) << "the bands written whole, and no byte of the third";
+    EXPECT_EQ(whole[0].compare(0, cut.size(), cut), 0) << "a beginning of the new maze";
+    EXPECT_EQ(readFile("another name"), cut);
+    EXPECT_EQ(readFile(pair[1]), old[1]) << "the file that could be replaced is not";
+  }
+}
+
+TEST(Replacing, AFileWrittenInPlaceEndsAsTheNewMazeHoweverLongItWas) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "hard links of the build machine";
+  }
+  const std::vector<std::string> arguments = {"-q", "--seed", "6", "21", "11"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  // Each file linked elsewhere is written in place; the other, replaced.
+  for (const std::vector<int>& linked : {std::vector<int>{0}, {1}, {0, 1}}) {
+    SCOPED_TRACE(linked.size() == 2 ? "both" : pair[linked.front()]);
+    TempDir dir;
+    const std::string longer(100000, 'x');
+    writeFile(pair[0], longer);
+    writeFile(pair[1], longer);
+    for (const int file : linked) {
+      ASSERT_EQ(link(pair[file], (std::string("another name of ") + pair[file]).c_str()), 0);
+    }
+    Surroundings surroundings;
+    surroundings.arguments = arguments;
+    const MazeRun run = runMaze("", dir.path(), surroundings);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(sameBytes(readFile(pair[0]), whole[0]));
+    EXPECT_TRUE(sameBytes(readFile(pair[1]), whole[1]));
+    for (const int file : linked) {
+      EXPECT_EQ(readFile(std::string("another name of ") + pair[file]), whole[file]);
+    }
+  }
+}
+
+// Returns the user nobody's user and group, or none where there is no such user, or this
+// process cannot run the program as another user (it is not root).
+std::optional<std::pair<uid_t, gid_t>> nobody() {
+  const passwd* const user = getpwnam("nobody");
+  if (user == nullptr || geteuid() != 0) {
+    return std::nullopt;
+  }
+  return std::pair{user->pw_uid, user->pw_gid};
+}
+
+TEST(Replacing, AnotherUsersFileReplacedByRootKeepsItsOwnerGroupAndMode) {
+  const auto other = nobody();
+  if (!onLinux() || !other) {
+    GTEST_SKIP() << "it takes root and the user nobody, of the build machine";
+  }
+  const std::vector<std::string> arguments = {"-q", "--seed", "7", "21", "11"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
   TempDir dir;
-  const std::vector<std::string> old = writeEarlierPair();
-  ASSERT_EQ(link(pair[0], "another name"), 0);
-  Surroundings filling;
-  filling.arguments = arguments;
-  filling.environment = {{"LD_PRELOAD", FLAKY_DISK_LIBRARY},
-                         {"MAZE_FAILING_WRITE", "3"},
-                         {"MAZE_FAILING_FILE", "/Maze.txt"}};
-  const MazeRun run = runMaze("", dir.path(), filling);
-  EXPECT_EQ(run.status, 1);
-  const std::string cut = readFile(pair[0]);
-  EXPECT_GT(cut.size(), 0U);
-  EXPECT_LT(cut.size(), whole[0].size());
-  EXPECT_EQ(whole[0].compare(0, cut.size(), cut), 0) << "a beginning of the new maze";
-  EXPECT_EQ(readFile("another name"), cut);
-  EXPECT_EQ(readFile(pair[1]), old[1]) << "the file that could be replaced is not";
+  writeEarlierPair();
+  for (const char* name : pair) {
+    ASSERT_EQ(chown(name, other->first, other->second), 0);
+    ASSERT_EQ(chmod(name, 0640), 0);
+  }
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  EXPECT_EQ(pairNow(), whole);
+  for (const char* name : pair) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    ASSERT_EQ(stat(name, &status), 0);
+    EXPECT_EQ(status.st_uid, other->first);
+    EXPECT_EQ(status.st_gid, other->second);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+  }
+  EXPECT_EQ(folderNames(), justThePair);
+}
+
+TEST(Replacing, AFileTheUserMayNotWriteIsNeitherReplacedNorWritten) {
+  const auto other = nobody();
+  if (!onLinux() || !other) {
+    GTEST_SKIP() << "it takes root, to run as the user nobody of the build machine";
+  }
+  struct Case {
+    const char* what;
+    const char* file;  // The one the user may not write; the other is the user's own.
+    bool users;        // Whether the file is the user's own, read-only, or root's.
+  };
+  const Case cases[] = {
+      {"Maze.txt, the user's own, read-only", "Maze.txt", true},
+      {"Ans.txt, the user's own, read-only", "Ans.txt", true},
+      {"Ans.txt, root's, which the user may only read", "Ans.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(chown(dir.path().c_str(), other->first, other->second), 0);
+    const std::vector<std::string> old = writeEarlierPair();
+    for (const char* name : pair) {
+      const bool users = name != std::string(c.file) || c.users;
+      ASSERT_EQ(chown(name, users ? other->first : 0, users ? other->second : 0), 0);
+      ASSERT_EQ(chmod(name, name == std::string(c.file) ? 0444 : 0644), 0);
+    }
+    Surroundings asNobody;
+    asNobody.user = other->first;
+    asNobody.group = other->second;
+    asNobody.arguments = {"-q", "21", "11"};
+    MazeRun run = runMaze("", dir.path(), asNobody);
+    if (run.status == 126 || run.status == 127) {
+      GTEST_SKIP() << "the user nobody cannot reach the built program or the test's folder";
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("maze: cannot open '") + c.file + "': Permission denied\n");
+    EXPECT_EQ(pairNow(), old);
+    asNobody.arguments = {};
+    run = runMaze("21 11\n0\n0\n", dir.path(), asNobody);
+    EXPECT_EQ(run.status, 0);
+    expectDialogue(run.err, {text(askSize + "21,11\n"), text("Can not Open \n"),
+                             text(repeatQuestion), text(startOverQuestion)});
+    EXPECT_EQ(pairNow(), old);
+    EXPECT_EQ(folderNames(), justThePair);
+  }
 }
 
 TEST(Replacing, ANameThatIsNoPlainFileOfItsOwnIsWrittenThroughAndKeepsWhatItIs) {
@@ -327,6 +453,110 @@ TEST(Replacing, RunsAtOnceInOneFolderLeaveOnePairOfOneMaze) {
   }
   EXPECT_TRUE(oneMazes) << left[0].size() << " and " << left[1].size() << " bytes";
   EXPECT_EQ(folderNames(), justThePair);
+}
+
+TEST(Replacing, AFolderAnotherMazeIsWritingIsLeftToIt) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "a FIFO of the build machine is no Windows file";
+  }
+  TempDir dir;
+  const std::vector<std::string> old = writeEarlierPair();
+  // A run of sheets holds its folder from start to end. Its first sheet's Maze-1.txt is a FIFO
+  // read only once the other runs are over, so that it is writing all that time; the others'
+  // files are not its own.
+  ASSERT_EQ(mkfifo("Maze-1.txt", 0644), 0);
+  const int reader = open("Maze-1.txt", O_RDONLY | O_NONBLOCK);
+  ASSERT_NE(reader, -1);
+  MazeRun first;
+  std::thread firstRun([&] {
+    Surroundings sheets;
+    sheets.arguments = {"-q", "--count", "1", "301", "301"};
+    first = runMaze("", dir.path(), sheets);
+  });
+  // The FIFO fills: the run is writing, and waits.
+  for (int waited = 0; waited < 2000; ++waited) {
+    int queued = 0;
+    if (ioctl(reader, FIONREAD, &queued) == 0 && queued >= 32768) {
+      break;
+    }
+    usleep(5000);
+  }
+  Surroundings given;
+  given.arguments = {"-q", "7", "7"};
+  const MazeRun second = runMaze("", dir.path(), given);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "maze: 'Maze.txt' is being written by another maze\n");
+  const MazeRun asked = runMaze("7 7\n0\n0\n", dir.path());
+  expectDialogue(asked.err, {text(askSize + "7,7\n"), text("Can not Open \n"), text(repeatQuestion),
+                             text(startOverQuestion)});
+  EXPECT_EQ(pairNow(), old);
+  fcntl(reader, F_SETFL, 0);
+  char block[65536];
+  while (read(reader, block, sizeof block) > 0) {
+  }
+  close(reader);
+  firstRun.join();
+  EXPECT_EQ(first.status, 0) << first.err;
+}
+
+TEST(Replacing, ATemporaryNameAnotherProgramTookIsLeftToIt) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  const std::vector<std::string> arguments = {"-q", "--seed", "8", "21", "11"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  TempDir dir;
+  writeEarlierPair();
+  const std::string others = "another program's file\n";
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  surroundings.environment = {{"LD_PRELOAD", NO_UNNAMED_FILES_LIBRARY},
+                              {"MAZE_TAKEN_NAME", others}};
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(pairNow(), whole);
+  const std::vector<std::string> names = folderNames();
+  ASSERT_EQ(names.size(), 3U);
+  EXPECT_EQ(names[0].compare(0, 15, ".Maze.txt.maze-"), 0) << names[0];
+  EXPECT_EQ(readFile(names[0]), others);
+}
+
+TEST(Replacing, ARunsPdfsThatCannotBeWrittenKeepTheOldOnesAndLeaveNoNewFile) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "limits and a library loaded first are the build machine's";
+  }
+  struct Case {
+    const char* what;
+    std::uint64_t fileSizeLimit;  // Over every sheet's text file, under the PDFs.
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      // 645 bytes a text file, 2 KB a PDF, written as the run ends.
+      {"at the run's end", 1024, {"--count", "2", "21", "15"}},
+      // 182 KB a text file, 73 KB a page, written as they come.
+      {"in the middle of the run", 200 << 10, {"--count", "4", "301", "301"}},
+  };
+  for (const Case& c : cases) {
+    for (const Making& making : makings()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + making.what);
+      TempDir dir;
+      writeFile("Maze.pdf", "an earlier Maze.pdf");
+      writeFile("Ans.pdf", "an earlier Ans.pdf");
+      Surroundings limited;
+      limited.fileSizeLimit = c.fileSizeLimit;
+      limited.environment = making.environment;
+      limited.arguments = {"-q", "--pdf"};
+      limited.arguments.insert(limited.arguments.end(), c.arguments.begin(), c.arguments.end());
+      const MazeRun run = runMaze("", dir.path(), limited);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "maze: cannot write 'Maze.pdf': File too large\n");
+      EXPECT_EQ(readFile("Maze.pdf"), "an earlier Maze.pdf");
+      EXPECT_EQ(readFile("Ans.pdf"), "an earlier Ans.pdf");
+      for (const std::string& name : folderNames()) {
+        EXPECT_NE(name[0], '.') << "left behind: " << name;
+      }
+    }
+  }
 }
 
 TEST(Replacing, FilesThatCannotBeOpenedAreNamedWithTheirReason) {
@@ -486,20 +716,37 @@ TEST(DiskCheck, AViewRedirectedToAFileIsCountedOnItsDisk) {
 }
 
 TEST(Replacing, OnWindowsTooTheNewPairReplacesTheOldAndAStaleNewFileGoes) {
-  // On every build: on Windows, new files always have names, which a killed pass leaves.
-  TempDir dir;
-  writeEarlierPair();
-  writeFile(".Maze.txt.maze-Ab12Cd", "what a killed pass left");
-  writeFile(".Maze.txt.maze-notours", "no file of this program's");
-  const std::vector<std::string> arguments = {"-q", "--seed", "4", "21", "11"};
-  Surroundings surroundings;
-  surroundings.arguments = arguments;
-  const MazeRun run = runMaze("", dir.path(), surroundings);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(consoleViewOf(readFile(pair[1])).find(routeGlyph) != std::string::npos);
-  EXPECT_EQ(folderNames(),
-            (std::vector<std::string>{".Maze.txt.maze-notours", "Ans.txt", "Maze.txt"}));
+  // On every build: on Windows, new files always have names, which a killed pass leaves. What a
+  // pass left goes from the folder written, and only from there.
+  for (const char* folder : {"", "sheets"}) {
+    SCOPED_TRACE(*folder == '\0' ? "the current folder" : "a folder of -C");
+    TempDir dir;
+    const std::string into = *folder == '\0' ? "" : std::string(folder) + "/";
+    if (!into.empty()) {
+      ASSERT_TRUE(std::filesystem::create_directory(folder));
+      writeFile(".Maze.txt.maze-Zz98Yy", "what a killed pass left in another folder");
+    }
+    writeFile(into + pair[0], "an earlier Maze.txt\n");
+    writeFile(into + pair[1], "an earlier Ans.txt\n");
+    writeFile(into + ".Maze.txt.maze-Ab12Cd", "what a killed pass left");
+    writeFile(into + ".Maze.txt.maze-notours", "no file of this program's");
+    Surroundings surroundings;
+    surroundings.arguments = {"-q", "--seed", "4", "21", "11"};
+    if (!into.empty()) {
+      surroundings.arguments.insert(surroundings.arguments.begin(), {"-C", folder});
+    }
+    const MazeRun run = runMaze("", dir.path(), surroundings);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(consoleViewOf(readFile(into + pair[1])).find(routeGlyph) != std::string::npos);
+    const std::vector<std::string> left = {".Maze.txt.maze-notours", "Ans.txt", "Maze.txt"};
+    if (into.empty()) {
+      EXPECT_EQ(folderNames(), left);
+    } else {
+      EXPECT_EQ(namesIn(folder), left);
+      EXPECT_EQ(readFile(".Maze.txt.maze-Zz98Yy"), "what a killed pass left in another folder");
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "run_maze.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
@@ -232,6 +233,10 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
         const rlimit limit{bytes, bytes};
         setrlimit(resource, &limit);
       }
+    }
+    if (surroundings.user != 0 && (setgroups(0, nullptr) != 0 || setgid(surroundings.group) != 0 ||
+                                   setuid(surroundings.user) != 0)) {
+      _exit(125);
     }
     if (chdir(directory.c_str()) != 0) {
       _exit(126);

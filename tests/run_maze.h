@@ -34,8 +34,12 @@ struct Surroundings {
   // A file system of this many bytes (a tmpfs) mounted on the run's folder, in a mount
   // namespace of its own, gone with the run; the run exits 125 where none can be made. 0 for none.
   std::uint64_t fileSystemBytes = 0;
-  bool japanese = false;               // A Japanese locale: Shift_JIS, or code page 932 under wine.
-  std::string controlGroup;            // A folder of a control group to run in; "" for none.
+  bool japanese = false;     // A Japanese locale: Shift_JIS, or code page 932 under wine.
+  std::string controlGroup;  // A folder of a control group to run in; "" for none.
+  // Another user to run as, with that group and no others, as `setpriv --reuid --regid
+  // --clear-groups` would; 0 for this one. It takes root: the run exits 125 elsewhere.
+  uid_t user = 0;
+  gid_t group = 0;
   std::vector<std::string> arguments;  // After the program's name.
   // Variables set for the program beside the usual ones: LD_PRELOAD, say, for a library loaded
   // before all others.

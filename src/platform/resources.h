@@ -39,6 +39,12 @@ struct ControlGroups {
 // Linux's: elsewhere, none.
 ControlGroups controlGroups(const char* root);
 
+// Takes the processors and the bytes of a page; returns what a memory control group's use may
+// rise by from one moment to the next without a process of the program's, which is left out of
+// a group's headroom, so that a size at the edge is refused or accepted steadily rather than by
+// the moment it is asked. Cannot fail.
+std::uint64_t controlGroupMargin(long processors, long pageBytes);
+
 // Takes what the control groups tell; returns the headroom this process has now, their headroom
 // among it. Reads the system's files as controlGroups does, and throws as it does.
 MemoryHeadroom availableMemory(const ControlGroups& groups);

@@ -94,28 +94,25 @@ std::uint64_t ownAnonymousBytes(const ProcessMemory& memory) {
              : lessReclaimable(memory.resident, memory.shared);
 }
 
-// Returns what a memory control group's use may rise by from one moment to the next without a
-// process of the program's: each processor charges pages to the group in batches of 64 ahead
-// of their use, and the kernel's own objects come and go. Left out of a group's headroom, so that a
-// size at the edge is refused or accepted steadily rather than by the moment it is asked.
-std::uint64_t groupMargin() {
-  const long processors = sysconf(_SC_NPROCESSORS_CONF);
-  const long page = sysconf(_SC_PAGESIZE);
+}  // namespace
+
+std::uint64_t controlGroupMargin(long processors, long pageBytes) {
+  // Each processor charges pages to the group in batches of 64 ahead of their use, and the
+  // kernel's own objects come and go.
   const std::uint64_t batches =
-      processors > 0 && page > 0
-          ? static_cast<std::uint64_t>(processors) * 64U * static_cast<std::uint64_t>(page)
+      processors > 0 && pageBytes > 0
+          ? static_cast<std::uint64_t>(processors) * 64U * static_cast<std::uint64_t>(pageBytes)
           : 0;
   return std::max<std::uint64_t>(batches, std::uint64_t{4} << 20U);
 }
-
-}  // namespace
 
 MemoryHeadroom availableMemory(const ControlGroups& groups) {
   const ProcessMemory memory = processMemory();
   const std::uint64_t mapped = std::min(headroomUnderLimit(RLIMIT_AS, memory.mapped),
                                         headroomUnderLimit(RLIMIT_DATA, memory.data));
   const std::uint64_t group = groups.headroom;
-  const std::uint64_t margin = groupMargin();
+  const std::uint64_t margin =
+      controlGroupMargin(sysconf(_SC_NPROCESSORS_CONF), sysconf(_SC_PAGESIZE));
   const std::uint64_t resident =
       std::min(systemAvailable(), group == unknown ? unknown : group - std::min(group, margin));
   const std::uint64_t own = ownAnonymousBytes(memory);
