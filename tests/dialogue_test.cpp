@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,6 +343,23 @@ TEST(HardPlaces, ASecondRunCannotOpenTheFilesWhileAPassWritesThem) {
   expectDialogue(first.err, {askSize, text("301,301\n"), maze(301, 301), repeat, startOver});
   EXPECT_TRUE(holdsOneMaze(drained, 301, 301));
   EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 301, 301));
+}
+
+TEST(HardPlaces, ADeviceInAFilesPlaceIsWrittenWhileAnotherProgramHoldsIt) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "a link to a device of the build machine is no Windows file";
+  }
+  TempDir dir;
+  ASSERT_EQ(symlink("/dev/null", "Maze.txt"), 0);
+  // As another maze writing to it at once would hold a file of its own.
+  const int other = open("/dev/null", O_WRONLY);
+  ASSERT_NE(other, -1);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const MazeRun run = runMaze("7 7\n0\n0\n", dir.path());
+  close(other);
+  EXPECT_EQ(run.status, 0);
+  expectDialogue(run.err, {askSize, text("7,7\n"), maze(7, 7), repeat, startOver});
+  EXPECT_TRUE(holdsOneMaze(readFile("Ans.txt"), 7, 7));
 }
 
 TEST(HardPlaces, ALongPassPipedShowsNoProgress) {
