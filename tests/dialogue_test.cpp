@@ -567,6 +567,30 @@ TEST(Seed, TheSameSeedGivesTheSameRunByteForByteAndAnotherAnotherMaze) {
   EXPECT_EQ(third.maze, first.maze);
 }
 
+TEST(Seed, MakesTheMazesItAlwaysHasOnEveryMachine) {
+  // Kept as they were first made: a seed's maze is a worksheet someone may make again.
+  struct Case {
+    const char* seed;
+    int width;
+    int height;
+  };
+  for (const Case c :
+       {Case{"1", 21, 15}, Case{"2026", 31, 21}, Case{"18446744073709551615", 21, 15}}) {
+    SCOPED_TRACE(c.seed);
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::string golden = readFile(std::string(MAZE_SOURCE_DIR) + "/tests/golden/seed-" +
+                                        c.seed + "-" + size + "-Ans.txt");
+    const RunBytes run = runWith(
+        {}, {"-q", "--seed", c.seed, std::to_string(c.width), std::to_string(c.height)}, "");
+    EXPECT_EQ(run.answer, golden);
+    std::string bare = golden;
+    for (std::size_t at = 0; (at = bare.find("\x81\x45", at)) != std::string::npos;) {
+      bare.replace(at, 2, "\x81\x40");
+    }
+    EXPECT_EQ(run.maze, bare);
+  }
+}
+
 TEST(Seed, TheWindowsBuildMakesTheLinuxBuildsMazes) {
   if (programUnderTest().size() == 1) {
     GTEST_SKIP() << "run with MAZE_WINDOWS_PROGRAM naming a maze.exe";

@@ -35,6 +35,42 @@ TEST(Rand15, ALeapReachesTheStateAsManyStepsReach) {
   }
 }
 
+TEST(Rand15, ALeapOfAnyLengthReachesWhatAsManySingleStepsReach) {
+  // Every length to 4096 from one start, then a few far ones, each against single steps.
+  std::uint32_t stepped = 12345U;
+  for (std::uint64_t steps = 0; steps <= 4096; ++steps) {
+    ASSERT_EQ(leapRand15(12345U, rand15LeapOf(steps)), stepped) << steps;
+    nextRand15(stepped);
+  }
+  for (const std::uint64_t steps : {1000003ULL, 3000017ULL}) {
+    std::uint32_t state = 7U;
+    for (std::uint64_t i = 0; i < steps; ++i) {
+      nextRand15(state);
+    }
+    EXPECT_EQ(leapRand15(7U, rand15LeapOf(steps)), state) << steps;
+  }
+  // The sequence comes round after 2^32 steps, so a leap of 2^32 - 1, or of 2^64 - 1, is one
+  // step back.
+  for (const std::uint64_t back : {0xFFFFFFFFULL, 0xFFFFFFFFFFFFFFFFULL}) {
+    std::uint32_t state = 99U;
+    nextRand15(state);
+    EXPECT_EQ(leapRand15(state, rand15LeapOf(back)), 99U) << back;
+  }
+  EXPECT_EQ(leapRand15(99U, rand15LeapOf(std::uint64_t{1} << 32U)), 99U);
+}
+
+TEST(Rand15, ASeedEntersTheSequenceWhereItAlwaysHas) {
+  // Every seed's mazes, on every machine, hang on these.
+  struct Case {
+    std::uint64_t seed;
+    std::uint32_t state;
+  };
+  for (const Case c : {Case{0, 3157402047U}, Case{1, 2271892567U}, Case{2026, 1995058159U},
+                       Case{18446744073709551615ULL, 3537673080U}}) {
+    EXPECT_EQ(rand15StartFor(c.seed), c.state) << c.seed;
+  }
+}
+
 TEST(PickOddIndex, LengthSevenGivesOneThreeFiveAsOneTwoTwo) {
   constexpr int draws = 100000;
   std::map<std::int32_t, int> counts;
