@@ -326,7 +326,7 @@ TEST(Pdf, ASmallMazeByteForByte) {
 
 TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
   // A cell of a maze two million cells wide is a four-thousandth of a point.
-  for (const std::int32_t width : {7, 100001, 2000001}) {
+  for (const std::int32_t width : {7, 301, 4001, 30001, 100001, 2000001}) {
     SCOPED_TRACE(width);
     TempDir dir;
     OutputOptions options;
@@ -343,7 +343,8 @@ TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
     ASSERT_EQ(content.compare(0, 2, "q\n"), 0);
     const double scale = std::stod(content.substr(2));
     const double expected = pageLayout(width, 7, Paper::A4).cellMm * 72 / 25.4;
-    EXPECT_NEAR(scale, expected, expected * 1e-4) << content.substr(0, 60);
+    // Five significant digits: within half of the fifth's unit.
+    EXPECT_NEAR(scale, expected, expected * 5.0001e-5) << content.substr(0, 60);
   }
 }
 
@@ -402,30 +403,47 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
       {"columns", [](std::int32_t x, std::int32_t) { return x % 2 == 1; },
        [](std::int32_t x, std::int32_t) { return x % 2 == 1; }, true},
   };
+  struct Shape {
+    std::int32_t width;
+    std::int32_t height;
+    Walls walls;
+  };
+  const Shape shapes[] = {{7, 9, Walls::Solid},
+                          {1001, 9, Walls::Solid},
+                          {1001, 9, Walls::Thin},
+                          {9, 1001, Walls::Solid},
+                          {9, 1001, Walls::Thin}};
   for (const Case& c : cases) {
-    for (const auto& [width, walls] : {std::pair{7, Walls::Solid}, std::pair{1001, Walls::Solid},
-                                       std::pair{1001, Walls::Thin}}) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) +
-                   (walls == Walls::Thin ? " thin" : ""));
+    for (const auto& [width, height, walls] : shapes) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) + " x " +
+                   std::to_string(height) + (walls == Walls::Thin ? " thin" : ""));
       TempDir dir;
       OutputOptions options;
       options.pictures = true;
       options.pdf = true;
       options.walls = walls;
-      GridPair grids(width, 9);
+      GridPair grids(width, height);
       for (std::int32_t x = 0; x < width; ++x) {
-        for (std::int32_t y = 0; y < 9; ++y) {
+        for (std::int32_t y = 0; y < height; ++y) {
           grids.maze[x][y] = c.open(x, y) ? Passage : Wall;
           grids.answer[x][y] = c.route(x, y) ? OnPath : 0;
         }
       }
       captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
-      EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, 9, false, walls));
-      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, 9, true, walls));
-      EXPECT_LE(readFile("Maze.pdf").size(), pdfBytesAtMost(width, 9, false, walls, 1));
-      EXPECT_LE(readFile("Ans.pdf").size(), pdfBytesAtMost(width, 9, true, walls, 1));
-      if (c.nearTheBound && width > 7 && walls == Walls::Solid) {
-        EXPECT_GT(readFile("Ans.svg").size() * 2, pictureBytesAtMost(width, 9, true))
+      EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, height, false, walls));
+      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, height, true, walls));
+      for (const bool route : {false, true}) {
+        const std::string pdf = readFile(route ? "Ans.pdf" : "Maze.pdf");
+        const std::uint64_t bound = pdfBytesAtMost(width, height, route, walls, 1);
+        EXPECT_LE(pdf.size(), bound);
+        // Deflate may make nothing smaller: the bound holds its content had it not compressed.
+        const std::string content = pageContent(pdf);
+        ASSERT_FALSE(content.empty());
+        EXPECT_LE(compressBound(static_cast<uLong>(content.size())) + pdf.size(), bound)
+            << (route ? "Ans.pdf" : "Maze.pdf");
+      }
+      if (c.nearTheBound && width > height && walls == Walls::Solid) {
+        EXPECT_GT(readFile("Ans.svg").size() * 2, pictureBytesAtMost(width, height, true))
             << "a bound far above the most a picture takes refuses sizes that fit";
       }
     }

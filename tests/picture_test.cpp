@@ -396,10 +396,21 @@ TEST(Pdf, TheSameBytesOnEveryBuildAndADateOnlyWhenAsked) {
       EXPECT_EQ(readFile(dir.path() + "/" + name), readFile(name)) << name;
     }
   }
-  const TempDir dated;
-  surroundings.environment = {{"SOURCE_DATE_EPOCH", "1700000000"}};
-  ASSERT_EQ(runMaze("", dated.path(), surroundings).status, 0);
-  EXPECT_NE(readFile("Ans.pdf").find("/CreationDate(D:20231114221320Z)"), std::string::npos);
+  // The date in UTC, whatever the machine's zone, at the edges of months, years and leap days.
+  struct Date {
+    const char* epoch;
+    const char* date;
+  };
+  for (const Date d : {Date{"1700000000", "20231114221320"}, Date{"1708000000", "20240215122640"},
+                       Date{"951782400", "20000229000000"}, Date{"1709251199", "20240229235959"},
+                       Date{"0", "19700101000000"}}) {
+    SCOPED_TRACE(d.epoch);
+    const TempDir dated;
+    surroundings.environment = {{"SOURCE_DATE_EPOCH", d.epoch}, {"TZ", "Asia/Tokyo"}};
+    ASSERT_EQ(runMaze("", dated.path(), surroundings).status, 0);
+    EXPECT_NE(readFile("Ans.pdf").find("/CreationDate(D:" + std::string(d.date) + "Z)"),
+              std::string::npos);
+  }
 }
 
 TEST(Pictures, FollowTheTextFilesRulesWhenAFileCannotBeOpenedOrWritten) {
