@@ -627,6 +627,7 @@ TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
     return runMaze("", dir.path(), surroundings);
   };
   // The files of 7 x N take 15 N bytes each: the largest accepted lies below 16 MiB / 30.
+  const std::uint64_t free = std::filesystem::space("disk").available;
   std::int32_t accepted = 7;
   std::int32_t refused = 16 * 1024 * 1024 / 30 / 2 * 2 + 1;
   ASSERT_EQ(run(refused).status, 1);
@@ -634,6 +635,13 @@ TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
     const std::int32_t middle = (accepted + refused) / 4 * 2 + 1;
     (run(middle).status == 0 ? accepted : refused) = middle;
   }
+  // Both files in their 1 KiB blocks and those that map them, and the reserve: the larger of 16
+  // blocks and 64 KiB.
+  const auto need = [](std::int32_t height) {
+    return 2 * diskBytesOf(15U * static_cast<std::uint64_t>(height), 1024) + (64 << 10);
+  };
+  EXPECT_LE(need(accepted), free);
+  EXPECT_GT(need(accepted + 2), free) << "two lines more fit too";
   const MazeRun largest = run(accepted);
   EXPECT_EQ(largest.status, 0) << largest.err;
   EXPECT_EQ(readFile("disk/Maze.txt").size(), 15U * static_cast<std::size_t>(accepted));
@@ -713,6 +721,32 @@ TEST(DiskCheck, AViewRedirectedToAFileIsCountedOnItsDisk) {
   EXPECT_EQ(shown.status, 1);
   small.arguments = {"-q", "1001", "1001"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
+}
+
+TEST(DiskCheck, AViewRedirectedToAFileIsCountedForEveryMazeOfARun) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  // 4.5 MiB: the files of 3 mazes of 501 x 501 take 3 MB, each one's view 0.75 MB more.
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("disk"));
+  if (geteuid() != 0 || mount("tmpfs", "disk", "tmpfs", 0, "size=4608k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (it takes root)";
+  }
+  Surroundings small;
+  small.errorStreamFile = dir.path() + "/disk/view.txt";
+  small.arguments = {"-C", "disk", "--count", "3", "501", "501"};
+  const MazeRun shown = runMaze("", dir.path(), small);
+  const std::string view = readFile("disk/view.txt");
+  small.arguments.insert(small.arguments.begin(), "-q");
+  const MazeRun quiet = runMaze("", dir.path(), small);
+  const bool written = std::filesystem::exists("disk/Ans-3.txt");
+  umount2("disk", MNT_DETACH);
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(view,
+            "maze: the files of 3 mazes of 501 x 501 cells need more disk space than is free\n");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_TRUE(written);
 }
 
 TEST(Replacing, OnWindowsTooTheNewPairReplacesTheOldAndAStaleNewFileGoes) {
