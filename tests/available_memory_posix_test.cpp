@@ -203,6 +203,38 @@ TEST(ControlGroupRoom, TakesTheLeastRoomUpTheHierarchyWithPageCacheAsRoom) {
         {"sys/fs/cgroup/memory/a/memory.stat",
          "total_rss 50000000\ntotal_cache 0\ntotal_inactive_file 0\n"}},
        0},
+      // As systemd's hybrid layout mounts them, read off such a machine: the memory controller
+      // in version 1, version 2's hierarchy beside it with no controller of its own.
+      {"hybrid: version 1's memory controller, version 2's group with no limit",
+       {{"proc/self/cgroup",
+         "9:name=systemd:/\n8:pids:/\n4:memory:/process_api/822bdb19\n3:cpuset:/\n1:cpu:/\n0::/\n"},
+        {"proc/self/mountinfo",
+         "32 23 0:29 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+         "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+         "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+         "41 32 0:38 / /sys/fs/cgroup/systemd rw,relatime - cgroup cgroup rw,name=systemd\n"
+         "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup/memory/process_api/822bdb19/memory.limit_in_bytes", "25769803776\n"},
+        {"sys/fs/cgroup/memory/process_api/822bdb19/memory.stat",
+         "total_rss 769803776\ntotal_cache 0\ntotal_inactive_file 0\ntotal_active_file 0\n"},
+        {"sys/fs/cgroup/memory/process_api/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"sys/fs/cgroup/memory/process_api/memory.stat", "total_rss 769803776\n"}},
+       25769803776 - 769803776},
+      // Optional fields between the mount's options and the separator, as a host's systemd has
+      // them, and a group deep under a slice.
+      {"v2 under systemd: a slice's limit, past optional fields",
+       {{"proc/self/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n"},
+        {"proc/self/mountinfo",
+         "24 30 0:22 / /sys rw,nosuid,nodev,noexec,relatime shared:7 - sysfs sysfs rw\n"
+         "26 24 0:24 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:9 master:2 - "
+         "cgroup2 cgroup2 rw,nsdelegate,memory_recursiveprot\n"},
+        {"sys/fs/cgroup/user.slice/memory.max", "max\n"},
+        {"sys/fs/cgroup/user.slice/user-1000.slice/memory.max", "4294967296\n"},
+        {"sys/fs/cgroup/user.slice/user-1000.slice/memory.current", "1294967296\n"},
+        {"sys/fs/cgroup/user.slice/user-1000.slice/memory.stat",
+         "anon 994967296\nfile 300000000\nactive_file 100000000\ninactive_file 200000000\n"},
+        {"sys/fs/cgroup/user.slice/user-1000.slice/session-2.scope/memory.max", "max\n"}},
+       4294967296 - (1294967296 - 300000000)},
       {"no memory controller mounted",
        {{"proc/self/cgroup", "0::/a\n"}, {"proc/self/mountinfo", otherMount}},
        unlimited},
@@ -260,17 +292,21 @@ TEST(ControlGroupFileMemory, IsTheSharedMemoryChargedToTheProcesssOwnGroups) {
   };
   const std::string v1Mount = "40 30 0:35 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n";
   const Case cases[] = {
+      // The parents' figures, here set apart from the group's own both ways, are never the
+      // process's to count: only the group's own file may give the answer.
       {"v1: the group's own and its children's, not its parent's",
        {{"proc/self/cgroup", "4:memory:/a/b\n"},
         {"proc/self/mountinfo", v1Mount},
         {"sys/fs/cgroup/memory/a/b/memory.stat", "shmem 1000\ntotal_shmem 5000\n"},
-        {"sys/fs/cgroup/memory/a/memory.stat", "total_shmem 900000\n"}},
+        {"sys/fs/cgroup/memory/a/memory.stat", "total_shmem 4000\n"},
+        {"sys/fs/cgroup/memory/memory.stat", "total_shmem 900000\n"}},
        5000},
       {"v2",
-       {{"proc/self/cgroup", "0::/a\n"},
+       {{"proc/self/cgroup", "0::/a/b\n"},
         {"proc/self/mountinfo",
          "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n"},
-        {"sys/fs/cgroup/a/memory.stat", "anon 7\nshmem 123456\nfile 999999\n"}},
+        {"sys/fs/cgroup/a/b/memory.stat", "anon 7\nshmem 123456\nfile 999999\n"},
+        {"sys/fs/cgroup/a/memory.stat", "anon 7\nshmem 1000\nfile 999999\n"}},
        123456},
       {"in no memory group", {{"proc/self/cgroup", "0::/a\n"}}, unlimited},
   };
@@ -328,6 +364,20 @@ TEST(ControlGroupProcessors, AreTheFewestTheCpuQuotasUpTheHierarchyGrant) {
     TempDir dir;
     writeFakeFiles(c.files);
     EXPECT_EQ(controlGroups(dir.path().c_str()).processors, c.processors) << c.what;
+  }
+}
+
+TEST(ControlGroupRoom, LeavesOutWhatEveryProcessorMayChargeAheadInBytes) {
+  // 64 pages a processor, and never less than 4 MiB.
+  struct Case {
+    long processors;
+    long pageBytes;
+    std::uint64_t margin;
+  };
+  for (const Case c : {Case{2, 4096, 4 * mib}, Case{16, 4096, 4 * mib}, Case{64, 4096, 16 * mib},
+                       Case{256, 65536, 1024 * mib}, Case{-1, 4096, 4 * mib}}) {
+    EXPECT_EQ(controlGroupMargin(c.processors, c.pageBytes), c.margin)
+        << c.processors << " processors of " << c.pageBytes << "-byte pages";
   }
 }
 
