@@ -156,10 +156,12 @@ class Terminal {
   // Returns the scrollback and the screen, one entry a line, without the empty lines below.
   std::vector<std::string> screen() { return linesOf(tmux({"capture-pane", "-p", "-S", "-"}).out); }
 
-  // Takes a condition on the screen; waits until it holds, up to 20 seconds. Returns the screen.
+  // Takes a condition on the screen and how long to wait for it; waits until it holds, or that
+  // long. Returns the screen.
   std::vector<std::string> waitFor(
-      const std::function<bool(const std::vector<std::string>&)>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const std::function<bool(const std::vector<std::string>&)>& ready,
+      std::chrono::seconds longest = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
     std::vector<std::string> lines = screen();
     while (!ready(lines) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -314,10 +316,14 @@ TEST(Terminal, ALongPassShowsHowFarItHasGotAndErasesItBeforeItsMaze) {
   terminal.record(dir.path() + "/bytes");
   terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
   // Seconds on any machine: carving, the route search and the files each take part of them.
+  // On two busy processors, or under wine, far more than most tests wait for anything.
   terminal.type("12001 12001");
-  // Once the maze begins, the rest of its view is not waited for.
-  const auto lines = terminal.waitFor([](const auto& l) { return l.size() > 3; });
+  // Once the maze begins, the rest of its view is not waited for: only its first wall, not
+  // lines, which a console may add or wrap.
+  const auto lines = terminal.waitFor([](const auto& l) { return contains(l, wallGlyph); },
+                                      std::chrono::seconds(180));
   terminal.interrupt();
+  ASSERT_TRUE(contains(lines, wallGlyph)) << "no maze in three minutes";
   EXPECT_FALSE(contains(lines, "%"));
   terminal.exitStatus();
   // What the program wrote: the line, shown and erased, then the maze.
