@@ -549,7 +549,10 @@ TEST(Replacing, ARunsPdfsThatCannotBeWrittenKeepTheOldOnesAndLeaveNoNewFile) {
       limited.arguments.insert(limited.arguments.end(), c.arguments.begin(), c.arguments.end());
       const MazeRun run = runMaze("", dir.path(), limited);
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "maze: cannot write 'Maze.pdf': File too large\n");
+      // Ans.pdf, the larger, may reach the limit a page before Maze.pdf does.
+      EXPECT_TRUE(run.err == "maze: cannot write 'Maze.pdf': File too large\n" ||
+                  run.err == "maze: cannot write 'Ans.pdf': File too large\n")
+          << run.err;
       EXPECT_EQ(readFile("Maze.pdf"), "an earlier Maze.pdf");
       EXPECT_EQ(readFile("Ans.pdf"), "an earlier Ans.pdf");
       for (const std::string& name : folderNames()) {
