@@ -443,19 +443,27 @@ TEST(AddressSpaceLimit, ASizeAcceptedOnceIsAcceptedAgainAfterARepeatAndAStartOve
   EXPECT_TRUE(filesWhole(size));
 }
 
-TEST(StackLimit, AStackOfThirtyTwoKilobytesIsNoCrash) {
+TEST(StackLimit, AnyStackTheProgramStartsWithIsNoCrash) {
   if (programUnderTest().size() > 1 || underAddressSanitizer) {
     GTEST_SKIP() << "ulimit -s is the build machine's, and AddressSanitizer's stack is larger";
   }
-  // As `ulimit -s 32`: the memory check reads the system's files on the main thread's stack.
-  TempDir dir;
-  Surroundings small;
-  small.stackLimit = std::uint64_t{32} * 1024;
-  small.arguments = {"-q", "1001", "1001"};
-  const MazeRun run = runMaze("", dir.path(), small);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(filesWhole({1001, 1001}));
+  // As `ulimit -s 16` and more: below about 14 KiB the dynamic loader itself fails, before the
+  // program's first line. The system's files are read, the maze carved and its pages drawn on
+  // the program's threads alike.
+  for (const bool soft : {false, true}) {
+    for (const std::uint64_t kib : {16, 20, 24, 32, 64}) {
+      SCOPED_TRACE(std::to_string(kib) + (soft ? " KiB, soft" : " KiB, soft and hard"));
+      TempDir dir;
+      Surroundings small;
+      small.stackLimit = kib * 1024;
+      small.softLimitsOnly = soft;
+      small.arguments = {"-q", "--svg", "--pdf", "1001", "1001"};
+      const MazeRun run = runMaze("", dir.path(), small);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(filesWhole({1001, 1001}));
+    }
+  }
 }
 
 TEST(MemoryCheck, ASizeQuestionReadsEachSystemFileOnce) {

@@ -230,7 +230,11 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
                                           std::pair{RLIMIT_FSIZE, surroundings.fileSizeLimit},
                                           std::pair{RLIMIT_STACK, surroundings.stackLimit}}) {
       if (bytes != 0) {
-        const rlimit limit{bytes, bytes};
+        rlimit limit{bytes, bytes};
+        if (surroundings.softLimitsOnly) {
+          getrlimit(resource, &limit);
+          limit.rlim_cur = bytes;
+        }
         setrlimit(resource, &limit);
       }
     }

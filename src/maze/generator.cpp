@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <utility>
@@ -227,7 +228,7 @@ struct OrderRow {
 
 // Takes the rows to fill and the step in room numbers by direction code; fills them from the
 // order tables.
-void fillOrderRows(OrderRow (&rows)[orderCount], const std::ptrdiff_t (&roomStep)[5]) {
+void fillOrderRows(OrderRow* rows, const std::ptrdiff_t (&roomStep)[5]) {
   for (int order = 0; order < orderCount; ++order) {
     for (int j1 = 0; j1 < 2; ++j1) {
       for (int j2 = 0; j2 < 3; ++j2) {
@@ -326,8 +327,9 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
   // A move's step in room numbers, by direction code.
   const std::ptrdiff_t roomStep[5] = {0, -1, 1, static_cast<std::ptrdiff_t>(stride),
                                       -static_cast<std::ptrdiff_t>(stride)};
-  OrderRow rows[orderCount];
-  fillOrderRows(rows, roomStep);
+  // On the heap, not the stack: 8 KB is half of what `ulimit -s 16` leaves the whole program.
+  const std::unique_ptr<OrderRow[]> rows = std::make_unique<OrderRow[]>(orderCount);
+  fillOrderRows(rows.get(), roomStep);
   const OrderRow* order = &rows[0];  // Up, Down, Right, Left.
   std::uint32_t state = rand15State;
   std::size_t room =

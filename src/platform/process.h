@@ -2,6 +2,7 @@
 
 // What the process starts with: its arguments, its standard streams, the signals it is sent.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,15 @@ bool ensureStandardStreams();
 // the process, so that a maze half shown does not cost the files and the dialogue goes on.
 // Does nothing where writes raise no such signals; cannot fail.
 void ignoreWriteSignals();
+
+// The stack the program's threads, its first among them, are given at the least: many times
+// what its deepest call takes, since the system's own calls (the dynamic linker's first lookups
+// among them) take more than the program's.
+constexpr std::size_t programStackBytes = std::size_t{1} << 20U;
+
+// Takes a function and what it works on; runs it with at least programStackBytes of stack for it
+// and for every thread it starts, however small the stack limit (ulimit -s 16): with the limit
+// raised where the hard limit allows, else on a thread of its own, to which every signal the
+// process is sent then goes. Returns what the function returns; where neither can be had, runs
+// it here as it stands.
+int runWithStack(int (*body)(void*), void* context);

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,4 +31,77 @@ bool ensureStandardStreams() {
 void ignoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+// A body and its context, its result once it has run, and the signal mask it runs with.
+struct StackRun {
+  int (*body)(void*);
+  void* context;
+  int result;
+  sigset_t mask;
+};
+
+extern "C" void* runStackRun(void* argument) {
+  auto* run = static_cast<StackRun*>(argument);
+  pthread_sigmask(SIG_SETMASK, &run->mask, nullptr);
+  run->result = run->body(run->context);
+  return nullptr;
+}
+
+// Takes the stack a thread needs; makes it every later thread's default where it is smaller.
+void giveThreadsStack(std::size_t bytes) {
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  std::size_t now = 0;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    if (pthread_attr_getstacksize(&attributes, &now) == 0 && now < bytes &&
+        pthread_attr_setstacksize(&attributes, bytes) == 0) {
+      pthread_setattr_default_np(&attributes);
+    }
+    pthread_attr_destroy(&attributes);
+  }
+#else
+  static_cast<void>(bytes);
+#endif
+}
+
+}  // namespace
+
+int runWithStack(int (*body)(void*), void* context) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= programStackBytes) {
+    return body(context);
+  }
+  // The C library gave its threads the small limit as their stack when the program started.
+  giveThreadsStack(programStackBytes);
+  if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= programStackBytes) {
+    limit.rlim_cur = programStackBytes;
+    if (setrlimit(RLIMIT_STACK, &limit) == 0) {
+      return body(context);  // This thread's stack grows to the limit as it stands when it grows.
+    }
+  }
+  // A thread's stack is no stack of the limit's. This one waits for it with every signal held
+  // back, so that each goes to the thread that holds back what it must.
+  StackRun run{body, context, 0, {}};
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &run.mask);
+  pthread_attr_t attributes;
+  pthread_t thread{};
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstacksize(&attributes, programStackBytes) == 0 &&
+              pthread_create(&thread, &attributes, runStackRun, &run) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    pthread_sigmask(SIG_SETMASK, &run.mask, nullptr);
+    return body(context);
+  }
+  pthread_join(thread, nullptr);
+  pthread_sigmask(SIG_SETMASK, &run.mask, nullptr);
+  return run.result;
 }

@@ -38,3 +38,8 @@ bool ensureStandardStreams() {
 
 // A write to a pipe whose reader is gone, or past a size limit, only fails there.
 void ignoreWriteSignals() {}
+
+int runWithStack(int (*body)(void*), void* context) {
+  // The main thread's stack is what the program was linked with, no limit's.
+  return body(context);
+}

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -198,8 +199,20 @@ unsigned usableProcessors(const ControlGroups& groups) {
 }
 
 std::uint64_t threadStackBytes() {
-  // What the C library gives a thread: the soft stack limit, or its own default without one.
+  // What the C library gives a thread: its default, which it took from the soft stack limit as
+  // the program started unless the program set it since; or that limit, or 8 MiB without one.
   constexpr std::uint64_t fallback = std::uint64_t{8} << 20U;
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  std::size_t bytes = 0;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    const bool told = pthread_attr_getstacksize(&attributes, &bytes) == 0 && bytes != 0;
+    pthread_attr_destroy(&attributes);
+    if (told) {
+      return static_cast<std::uint64_t>(bytes) + 4096;  // And a guard page below it.
+    }
+  }
+#endif
   rlimit limit{};
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return fallback;

@@ -33,7 +33,9 @@ std::uint32_t fallbackSeed() {
 
 std::uint32_t osRandomSeed() {
   try {
-    std::random_device device;
+    // Made once and kept, not on the stack: it holds kilobytes, more than a small stack
+    // (ulimit -s 16) leaves.
+    static std::random_device device;
     return static_cast<std::uint32_t>(device());
   } catch (const std::exception&) {
     return fallbackSeed();
