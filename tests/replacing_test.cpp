@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,19 +72,34 @@ std::vector<std::string> writeEarlierPair() {
   return pairNow();
 }
 
-// Takes the arguments, the surroundings' environment, how long to let the program run and the
-// signal to stop it with; runs it in the current folder, its streams on /dev/null, and stops it.
+// Every signal that ends the program unless it is handled, and the one that cannot be.
+const int stoppingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGKILL};
+
+// Takes the arguments, the surroundings' environment, how long to let the program run, the
+// signal to stop it with and the stack limit (0 for the usual one); runs it in the current
+// folder, its streams on /dev/null, and stops it.
 void runAndStop(const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& environment,
-                std::chrono::milliseconds after, int signal) {
+                std::chrono::milliseconds after, int signal, std::uint64_t stackLimit = 0) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 2);
-    // A test runner may have Ctrl-C ignored, which its children inherit.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // A test runner may have Ctrl-C ignored, or a closed terminal (nohup), which its children
+    // inherit.
+    for (const int ending : stoppingSignals) {
+      if (ending != SIGKILL) {
+        std::signal(ending, SIG_DFL);
+      }
+    }
+    // Ctrl-\ dumps a core, which is no file of the program's.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (stackLimit != 0) {
+      const rlimit stack{stackLimit, stackLimit};
+      setrlimit(RLIMIT_STACK, &stack);
+    }
     for (const auto& [name, value] : environment) {
       setenv(name.c_str(), value.c_str(), 1);
     }
@@ -105,10 +121,21 @@ bool onLinux() {
 struct Making {
   const char* what;
   std::vector<std::pair<std::string, std::string>> environment;
+  // The stack limit, 0 for the usual one: one too small for the program's first thread (ulimit
+  // -s 16) has it run on a thread of its own.
+  std::uint64_t stackLimit = 0;
 };
 
 std::vector<Making> makings() {
   return {{"unnamed", {}}, {"named", {{"LD_PRELOAD", NO_UNNAMED_FILES_LIBRARY}}}};
+}
+
+// The renames of a slow file system, 20 ms each, where a signal sent at any moment of a pass's
+// end finds them going on: on the usual stack, and on a stack too small for the program's first
+// thread.
+std::vector<Making> slowMakings() {
+  return {{"slow renames", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}},
+          {"slow renames, ulimit -s 16", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}, 16 << 10}};
 }
 
 TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
@@ -119,13 +146,14 @@ TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
   const std::vector<std::string> arguments = {"-q", "--seed", "2", "2001", "2001"};
   const std::vector<std::string> whole = pairMadeBy(arguments);
   for (const Making& making : makings()) {
-    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    for (const int signal : stoppingSignals) {
       for (int delay = 0; delay <= 150; delay += 15) {
         SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
                      std::to_string(delay) + " ms");
         TempDir dir;
         const std::vector<std::string> old = writeEarlierPair();
-        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal);
+        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal,
+                   making.stackLimit);
         const std::vector<std::string> left = pairNow();
         EXPECT_TRUE(left == old || left == whole)
             << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
@@ -136,6 +164,32 @@ TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
           next.arguments = {"-q", "7", "7"};
           EXPECT_EQ(runMaze("", dir.path(), next).status, 0);
         }
+        EXPECT_EQ(folderNames(), justThePair);
+      }
+    }
+  }
+}
+
+TEST(Replacing, AStopWhileTheNamesChangeWaitsForThemAll) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
+  }
+  // 1001 x 1001 is written in some milliseconds; its renames then take 40 more, or 20 with the
+  // old files left under the names, where a stop must wait for both.
+  const std::vector<std::string> arguments = {"-q", "--seed", "2", "1001", "1001"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  for (const Making& making : slowMakings()) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+      for (int delay = 0; delay <= 60; delay += 4) {
+        SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
+                     std::to_string(delay) + " ms");
+        TempDir dir;
+        const std::vector<std::string> old = writeEarlierPair();
+        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal,
+                   making.stackLimit);
+        const std::vector<std::string> left = pairNow();
+        EXPECT_TRUE(left == old || left == whole)
+            << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
         EXPECT_EQ(folderNames(), justThePair);
       }
     }
@@ -177,14 +231,15 @@ TEST(Replacing, AStopInARunOfSheetsLeavesEachFileOldOrNewWholeAndNothingElse) {
   }
   ASSERT_EQ(names.size(), 4U * 4 + 2);
   for (const Making& making : makings()) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
       for (int delay = 0; delay <= 400; delay += 50) {
         SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
                      std::to_string(delay) + " ms");
         TempDir dir;
         writeFile("Maze.pdf", "an earlier Maze.pdf");
         writeFile("Ans.pdf", "an earlier Ans.pdf");
-        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal);
+        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal,
+                   making.stackLimit);
         for (const std::string& name : folderNames()) {
           const auto at = std::find(names.begin(), names.end(), name);
           ASSERT_NE(at, names.end()) << "left behind: " << name;

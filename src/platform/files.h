@@ -93,7 +93,7 @@ bool readyNewFile(NewFile& file);
 // and FIFOs are left as they are. Errors are ignored.
 void cutNewFile(NewFile& file, std::uint64_t bytes);
 
-// Takes a pass's files and whether all were written whole; with Ctrl-C and SIGTERM held back,
+// Takes a pass's files and whether all were written whole; with the ending signals held back,
 // closes them and, when all were whole and all close, puts the new ones in place, each by one
 // rename (where it can, an exchange that leaves the old file under the temporary name, for
 // removeOldFiles); otherwise removes them, so that the old files stay as they were. Returns the
@@ -108,9 +108,9 @@ void removeOldFiles(NewFile* files, std::size_t count);
 
 // Takes a file path (UTF-8 on Windows); opens the file for writing in binary mode, creating it
 // when it is absent but keeping what it holds, and holds it against other passes until it is
-// closed: while one program writes it, another cannot open it; a device is never held. A FIFO with no reader cannot be
-// opened either, rather than being waited for. The stream is unbuffered: each write goes to the
-// file as it is. Returns null, with errno set, when the file cannot be opened.
+// closed: while one program writes it, another cannot open it; a device is never held. A FIFO with
+// no reader cannot be opened either, rather than being waited for. The stream is unbuffered: each
+// write goes to the file as it is. Returns null, with errno set, when the file cannot be opened.
 std::FILE* openKeepingContents(const char* name);
 
 // Takes a file from openKeepingContents; empties it, so that what is written next is all it

@@ -66,11 +66,14 @@ std::uint64_t entropy() {
 constexpr std::size_t pendingNames = 8;
 char pendingName[pendingNames][4096];
 volatile std::sig_atomic_t pendingSet[pendingNames] = {};
-struct sigaction previousAction[2];
+// Every signal that ends the program unless it is handled: a closed terminal, Ctrl-C, Ctrl-\,
+// kill, and a reader gone, where that is not ignored.
+constexpr int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+constexpr std::size_t endingCount = sizeof endingSignals / sizeof endingSignals[0];
+struct sigaction previousAction[endingCount];
 bool removingOnSignal = false;
-constexpr int endingSignals[2] = {SIGINT, SIGTERM};
 
-// Takes SIGINT or SIGTERM; removes the new files' temporary names and passes the signal on to
+// Takes an ending signal; removes the new files' temporary names and passes the signal on to
 // what would have had it.
 extern "C" void removeAndPassOn(int signal) {
   for (std::size_t i = 0; i < pendingNames; ++i) {
@@ -78,7 +81,11 @@ extern "C" void removeAndPassOn(int signal) {
       unlink(pendingName[i]);
     }
   }
-  sigaction(signal, &previousAction[signal == SIGINT ? 0 : 1], nullptr);
+  for (std::size_t i = 0; i < endingCount; ++i) {
+    if (endingSignals[i] == signal) {
+      sigaction(signal, &previousAction[i], nullptr);
+    }
+  }
   raise(signal);
 }
 
@@ -87,7 +94,7 @@ extern "C" void removeAndPassOn(int signal) {
 int keepPending(const std::string& name) {
   if (!removingOnSignal) {
     removingOnSignal = true;
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < endingCount; ++i) {
       struct sigaction action {};
       sigaction(endingSignals[i], nullptr, &previousAction[i]);
       if (previousAction[i].sa_handler != SIG_IGN) {
@@ -119,20 +126,21 @@ void dropPending(const std::string& name) {
   }
   if (!kept && removingOnSignal) {
     removingOnSignal = false;
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < endingCount; ++i) {
       sigaction(endingSignals[i], &previousAction[i], nullptr);
     }
   }
 }
 
-// SIGINT and SIGTERM held back for as long as it lives, on this thread, and then delivered.
+// The ending signals held back for as long as it lives, on this thread, and then delivered.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
     sigset_t ending;
     sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
+    for (const int signal : endingSignals) {
+      sigaddset(&ending, signal);
+    }
     pthread_sigmask(SIG_BLOCK, &ending, &before_);
   }
   ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
