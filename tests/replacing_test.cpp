@@ -820,8 +820,13 @@ TEST(Replacing, OnWindowsTooTheNewPairReplacesTheOldAndAStaleNewFileGoes) {
     }
     writeFile(into + pair[0], "an earlier Maze.txt\n");
     writeFile(into + pair[1], "an earlier Ans.txt\n");
-    writeFile(into + ".Maze.txt.maze-Ab12Cd", "what a killed pass left");
+    // Of this pass's files and of others' that this pass does not write.
+    for (const char* left : {".Maze.txt.maze-Ab12Cd", ".Maze.svg.maze-Ef34Gh",
+                             ".Ans.pdf.maze-Ij56Kl", ".Maze-03.txt.maze-Mn78Op"}) {
+      writeFile(into + left, "what a killed pass left");
+    }
     writeFile(into + ".Maze.txt.maze-notours", "no file of this program's");
+    writeFile(into + ".maze-Qr90St", "no file of this program's either");
     Surroundings surroundings;
     surroundings.arguments = {"-q", "--seed", "4", "21", "11"};
     if (!into.empty()) {
@@ -831,7 +836,8 @@ TEST(Replacing, OnWindowsTooTheNewPairReplacesTheOldAndAStaleNewFileGoes) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(consoleViewOf(readFile(into + pair[1])).find(routeGlyph) != std::string::npos);
-    const std::vector<std::string> left = {".Maze.txt.maze-notours", "Ans.txt", "Maze.txt"};
+    const std::vector<std::string> left = {".Maze.txt.maze-notours", ".maze-Qr90St", "Ans.txt",
+                                           "Maze.txt"};
     if (into.empty()) {
       EXPECT_EQ(folderNames(), left);
     } else {

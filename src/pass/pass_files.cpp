@@ -20,17 +20,15 @@ bool openPassFiles(const std::string& folder, const PassFileNames& names, bool r
   // Named before anything is opened, so that a shortage of memory for the names touches nothing.
   files.count = names.count;
   std::string paths[maxPassFiles];
-  const char* plainNames[maxPassFiles] = {};
   for (std::size_t i = 0; i < files.count; ++i) {
     paths[i] = pathIn(folder, names.names[i].c_str());
-    plainNames[i] = names.names[i].c_str();
   }
   if (holdIt && !holdFolder(folder, files.hold)) {
     fault = {FileFaultKind::Held, paths[0], EBUSY};
     return false;
   }
   try {
-    removeStaleFiles(folder, plainNames, files.count);
+    removeStaleFiles(folder);
     for (std::size_t i = 0; i < files.count; ++i) {
       if (!openNewFile(paths[i], replace, files.news[i])) {
         fault = {FileFaultKind::NotOpened, paths[i], files.news[i].error};

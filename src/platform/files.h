@@ -52,10 +52,10 @@ bool holdFolder(const std::string& folder, FolderHold& hold);
 // Takes a hold; lets the folder go.
 void releaseFolder(FolderHold& hold);
 
-// Takes a folder this pass holds and the names its files take; removes what a pass ended
-// without warning (a kill) left there of those files' new versions under temporary names, when
-// no running pass holds them. Errors are ignored.
-void removeStaleFiles(const std::string& folder, const char* const* names, std::size_t count);
+// Takes a folder this pass holds; removes what a pass ended without warning (a kill) left there
+// of any file's new version under a temporary name, when no running pass holds it, whatever
+// files this pass writes. Errors are ignored.
+void removeStaleFiles(const std::string& folder);
 
 // One of a pass's files, as it is written: a new file beside the old one, to be put in its place
 // once all of the pass's files are whole, or the old file itself, written in place.

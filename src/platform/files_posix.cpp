@@ -336,7 +336,7 @@ void releaseFolder(FolderHold& hold) {
   }
 }
 
-void removeStaleFiles(const std::string& folder, const char* const* names, std::size_t count) {
+void removeStaleFiles(const std::string& folder) {
   DIR* const entries = opendir(folder.empty() ? "." : folder.c_str());
   if (entries == nullptr) {
     return;
@@ -344,11 +344,7 @@ void removeStaleFiles(const std::string& folder, const char* const* names, std::
   const int at = dirfd(entries);
   for (const dirent* entry = readdir(entries); entry != nullptr; entry = readdir(entries)) {
     const std::string name = entry->d_name;
-    bool ours = false;
-    for (std::size_t i = 0; i < count && !ours; ++i) {
-      ours = isTemporaryNameOf(name, names[i]);
-    }
-    if (!ours) {
+    if (!isTemporaryName(name)) {
       continue;
     }
     // A running pass holds its new files: only those no one holds are stale.

@@ -208,7 +208,7 @@ void releaseFolder(FolderHold& hold) {
   }
 }
 
-void removeStaleFiles(const std::string& folder, const char* const* names, std::size_t count) {
+void removeStaleFiles(const std::string& folder) {
   const std::string prefix = folder.empty() ? "" : pathIn(folder, "");
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW(wideFromUtf8(prefix + ".*.maze-*").c_str(), &found);
@@ -217,11 +217,9 @@ void removeStaleFiles(const std::string& folder, const char* const* names, std::
   }
   do {
     const std::string name = narrowFromWide(found.cFileName, CP_UTF8);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (isTemporaryNameOf(name, names[i])) {
-        // A running pass holds its new files open, unshared for deleting: only stale ones go.
-        DeleteFileW(wideFromUtf8(prefix + name).c_str());
-      }
+    if (isTemporaryName(name)) {
+      // A running pass holds its new files open, unshared for deleting: only stale ones go.
+      DeleteFileW(wideFromUtf8(prefix + name).c_str());
     }
   } while (FindNextFileW(search, &found) != 0);
   FindClose(search);

@@ -33,11 +33,11 @@ std::string temporaryNameFor(const std::string& path, const char* separators,
   return name;
 }
 
-bool isTemporaryNameOf(const std::string& name, const char* file) {
-  const std::size_t fileLength = std::strlen(file);
-  const std::size_t stem = 1 + fileLength + sizeof mark - 1;
-  if (name.size() != stem + letters || name[0] != '.' || name.compare(1, fileLength, file) != 0 ||
-      name.compare(1 + fileLength, sizeof mark - 1, mark) != 0) {
+bool isTemporaryName(const std::string& name) {
+  // "." and a file's name, of one character at least, the mark and the letters.
+  const std::size_t stem = name.size() < letters ? 0 : name.size() - letters;
+  const std::size_t markAt = stem < sizeof mark - 1 ? 0 : stem - (sizeof mark - 1);
+  if (markAt < 2 || name[0] != '.' || name.compare(markAt, sizeof mark - 1, mark) != 0) {
     return false;
   }
   for (std::size_t i = stem; i < name.size(); ++i) {

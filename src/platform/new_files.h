@@ -19,9 +19,9 @@ std::string temporaryNameFor(const std::string& path, const char* separators,
 // Takes a temporary name and such a value; draws its letters afresh, in place. Takes no memory.
 void drawLetters(std::string& name, std::uint64_t entropy);
 
-// Takes a name in a folder and a file's name; returns whether it is a temporary name of that
-// file's.
-bool isTemporaryNameOf(const std::string& name, const char* file);
+// Takes a name in a folder; returns whether it is a temporary name of a file of this program's,
+// whichever file's.
+bool isTemporaryName(const std::string& name);
 
 // Takes a path and the file to set; opens the file at the path to be written in place, as
 // openKeepingContents does. Returns false, with `error` set, when it cannot be opened.
