@@ -196,6 +196,41 @@ TEST(Replacing, AStopWhileTheNamesChangeWaitsForThemAll) {
   }
 }
 
+TEST(Replacing, AFileSystemThatCannotExchangeNamesIsAskedOnce) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  // Three sheets with their pictures, each file with an old one in its place: twelve renames.
+  const std::vector<std::string> arguments = {"-q",      "--svg", "--seed", "3",
+                                              "--count", "3",     "21",     "15"};
+  std::vector<std::string> names;
+  std::vector<std::string> whole;
+  {
+    const TempDir complete;
+    Surroundings surroundings;
+    surroundings.arguments = arguments;
+    ASSERT_EQ(runMaze("", complete.path(), surroundings).status, 0);
+    names = folderNames();
+    std::transform(names.begin(), names.end(), std::back_inserter(whole), readFile);
+  }
+  TempDir dir;
+  for (const std::string& name : names) {
+    writeFile(name, "an earlier " + name);
+  }
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  surroundings.environment = {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY},
+                              {"MAZE_NO_EXCHANGE", dir.path() + ".asked"}};
+  EXPECT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  const std::string asked = readFile(dir.path() + ".asked");
+  std::filesystem::remove(dir.path() + ".asked");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), '\n'), 1) << asked;
+  EXPECT_EQ(folderNames(), names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(readFile(names[i]), whole[i]) << names[i];
+  }
+}
+
 TEST(Replacing, AFileWrittenInPlaceKeepsItsTextWhileTheMazeIsCarved) {
   if (!onLinux()) {
     GTEST_SKIP() << "hard links and signals of the build machine";

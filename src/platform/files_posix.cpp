@@ -238,16 +238,29 @@ int openReplacement(const std::string& path, const struct stat* old, NewFile& fi
 // set, on failure.
 bool putInPlace(NewFile& file) {
 #if defined(RENAME_EXCHANGE)
-  // Exchanged with the old file, which is removed later: renamed over an old file, ext4 first
-  // writes the new one out, so that a crash cannot leave it empty, in the user's wait, where
-  // the flusher writes out a file that takes a free name later.
-  if (renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.path.c_str(), RENAME_EXCHANGE) ==
-      0) {
-    file.holdsOld = true;
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOENT && errno != ENOSYS) {
-    return false;
+  // The file system that last refused to exchange two names, which would refuse every other
+  // pair too: asking it again would only widen the time the renames take (a network's or FUSE's
+  // round trip each), in which a kill leaves a pair of two mazes.
+  static bool refused = false;
+  static dev_t refusedBy = 0;
+  struct stat status {};
+  const bool known = stat(file.temporary.c_str(), &status) == 0;
+  if (!(refused && known && status.st_dev == refusedBy)) {
+    // Exchanged with the old file, which is removed later: renamed over an old file, ext4 first
+    // writes the new one out, so that a crash cannot leave it empty, in the user's wait, where
+    // the flusher writes out a file that takes a free name later.
+    if (renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.path.c_str(), RENAME_EXCHANGE) ==
+        0) {
+      file.holdsOld = true;
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOENT && errno != ENOSYS) {
+      return false;
+    }
+    if (errno != ENOENT && known) {  // No old file to exchange with is no refusal.
+      refused = true;
+      refusedBy = status.st_dev;
+    }
   }
 #endif
   return rename(file.temporary.c_str(), file.path.c_str()) == 0;
