@@ -324,6 +324,15 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
     if (!number) {
       return faultyArgument("unknown argument '", sizes[i], "'");
     }
+    // Digits alone, after a plus sign perhaps, that spell more than a side can be.
+    const std::string digits = size.substr(size[0] == '+' ? 1 : 0);
+    const bool tooLarge = !side && digits.find_first_not_of("0123456789") == std::string::npos &&
+                          !wholeNumberIn(digits, std::numeric_limits<std::int32_t>::max());
+    if (tooLarge) {
+      return faultyArgument(i == 0 ? "the width must be at most 2147483647, not '"
+                                   : "the height must be at most 2147483647, not '",
+                            sizes[i], "'");
+    }
     if (!side) {
       return faultyArgument(i == 0 ? "the width must be an odd whole number of 7 or more, not '"
                                    : "the height must be an odd whole number of 7 or more, not '",
