@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -681,12 +682,16 @@ TEST(Replacing, FilesThatCannotBeOpenedAreNamedWithTheirReason) {
 // cannot be made (no root, no loop devices), `mounted` is false.
 class Ext4Folder {
  public:
-  Ext4Folder(const std::string& image, const std::string& folder, unsigned kib, unsigned block)
+  // Takes where the image and the folder go, its size, its block and how many inodes it has (0
+  // for mkfs's choice).
+  Ext4Folder(const std::string& image, const std::string& folder, unsigned kib, unsigned block,
+             unsigned inodes = 0)
       : folder_(folder) {
     std::filesystem::create_directory(folder);
+    const std::string count = inodes == 0 ? "" : " -N " + std::to_string(inodes);
     const std::string make = "truncate -s " + std::to_string(kib) + "K " + image +
-                             " && mkfs.ext4 -q -F -b " + std::to_string(block) + " " + image +
-                             " >/dev/null 2>&1 && mount -o loop " + image + " " + folder +
+                             " && mkfs.ext4 -q -F" + count + " -b " + std::to_string(block) + " " +
+                             image + " >/dev/null 2>&1 && mount -o loop " + image + " " + folder +
                              " 2>/dev/null";
     mounted_ = geteuid() == 0 && std::system(make.c_str()) == 0;
   }
@@ -747,6 +752,44 @@ TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
   EXPECT_EQ(next.status, 1);
   EXPECT_EQ(next.err, "maze: the files of a maze of 7 x " + std::to_string(refused) +
                           " cells need more disk space than is free\n");
+}
+
+TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  TempDir dir;
+  // Room for thousands of small files, but 64 inodes, 11 of them the file system's own.
+  const Ext4Folder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, 1024, 64);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
+  }
+  struct statvfs system {};
+  ASSERT_EQ(statvfs("disk", &system), 0);
+  // Two files a sheet, and 16 left for every other program.
+  const unsigned largest = (static_cast<unsigned>(system.f_favail) - 16) / 2;
+  const auto run = [&](unsigned count) {
+    Surroundings surroundings;
+    surroundings.arguments = {"-q", "-C", "disk", "--count", std::to_string(count), "7", "7"};
+    return runMaze("", dir.path(), surroundings);
+  };
+  const MazeRun refused = run(largest + 1);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "maze: the files of " + std::to_string(largest + 1) +
+                             " mazes of 7 x 7 cells need more disk space than is free\n");
+  EXPECT_EQ(namesIn("disk"), std::vector<std::string>{"lost+found"}) << "nothing written";
+  EXPECT_EQ(run(largest).status, 0);
+  EXPECT_EQ(namesIn("disk").size(), 2 * largest + 1);
+  // Again, in place of the files that are there, which take no inode more, where new files
+  // beside them would take the reserve.
+  const std::string first = "disk/" + namesIn("disk").front();  // Ans-1.txt, or Ans-01.txt.
+  struct stat before {};
+  ASSERT_EQ(stat(first.c_str(), &before), 0);
+  const MazeRun again = run(largest);
+  EXPECT_EQ(again.status, 0) << again.err;
+  struct stat after {};
+  ASSERT_EQ(stat(first.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not written in place";
 }
 
 TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {

@@ -17,9 +17,11 @@
 
 namespace {
 
-// What the disk check leaves free on a file system, at the least: its blocks, or its bytes.
+// What the disk check leaves free on a file system, at the least: its blocks, or its bytes,
+// and files.
 constexpr std::uint64_t diskReserveBlocks = 16;
 constexpr std::uint64_t diskReserveBytes = std::uint64_t{64} << 10U;
+constexpr std::uint64_t diskReserveFiles = 16;
 
 // The files a pass writes, or with --count the whole run: their paths, the most bytes written
 // into each, where each lands and what it takes of memory; and the bytes of the run's views.
@@ -139,17 +141,20 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemHeadr
 }
 
 // What a file system is asked for by a pass: the headroom it needs there, and what the old files
-// there give back once they are emptied.
+// there give back once they are emptied; the new files made there beside the old ones, and those
+// made there when every file that exists is written in place.
 struct DiskNeed {
   FileSpot spot;
   std::uint64_t need = 0;
   std::uint64_t givenBack = 0;
+  std::uint64_t filesBeside = 0;
+  std::uint64_t filesInPlace = 0;
 };
 
-// Takes the needs found so far, their count, a spot and what is needed and given back there;
-// adds them to the need of its file system.
+// Takes the needs found so far, their count, a spot, what is needed and given back there and
+// whether a file is made there; adds them to the need of its file system.
 void addNeed(std::vector<DiskNeed>& needs, const FileSpot& spot, std::uint64_t bytes,
-             std::uint64_t givenBack) {
+             std::uint64_t givenBack, bool made) {
   std::size_t at = 0;
   while (at < needs.size() && needs[at].spot.device != spot.device) {
     ++at;
@@ -159,6 +164,8 @@ void addNeed(std::vector<DiskNeed>& needs, const FileSpot& spot, std::uint64_t b
   }
   needs[at].need = saturatingPlus(needs[at].need, diskBytesOf(bytes, spot.headroom.blockBytes));
   needs[at].givenBack = saturatingPlus(needs[at].givenBack, givenBack);
+  needs[at].filesBeside += made ? 1 : 0;
+  needs[at].filesInPlace += made && !spot.exists ? 1 : 0;
 }
 
 // Where the files of a pass fit on their disks: beside the old ones, or only in their place.
@@ -168,25 +175,28 @@ struct DiskFit {
 };
 
 // Takes the options and the pass's files; returns whether they fit in what their file
-// systems have free, with the view too where the error stream is a regular file, and a reserve
-// left on each, so that no disk is filled to its last byte: filling one would harm every other
-// program on the machine.
+// systems have free, in bytes and in files, with the view too where the error stream is a
+// regular file, and a reserve of both left on each, so that no disk is filled to its last byte
+// or inode: filling one would harm every other program on the machine.
 DiskFit filesFitOnDisk(const OutputOptions& options, const PassFileSizes& files) {
   std::vector<DiskNeed> needs;
   for (std::size_t i = 0; i < files.count; ++i) {
-    addNeed(needs, files.spots[i], files.bytes[i], files.spots[i].oldBytes);
+    addNeed(needs, files.spots[i], files.bytes[i], files.spots[i].oldBytes, true);
   }
   FileSpot view;
   if (options.view && streamSpot(stderr, view)) {
-    addNeed(needs, view, files.viewBytes, 0);
+    addNeed(needs, view, files.viewBytes, 0, false);
   }
   DiskFit fit{true, true};
   for (std::size_t i = 0; i < needs.size(); ++i) {
     const DiskHeadroom& headroom = needs[i].spot.headroom;
     const std::uint64_t need = saturatingPlus(
         needs[i].need, std::max(diskReserveBlocks * headroom.blockBytes, diskReserveBytes));
-    fit.beside = fit.beside && need <= headroom.freeBytes;
-    fit.inPlace = fit.inPlace && need <= saturatingPlus(headroom.freeBytes, needs[i].givenBack);
+    const std::uint64_t freeFiles = headroom.freeFiles;
+    fit.beside = fit.beside && need <= headroom.freeBytes &&
+                 saturatingPlus(needs[i].filesBeside, diskReserveFiles) <= freeFiles;
+    fit.inPlace = fit.inPlace && need <= saturatingPlus(headroom.freeBytes, needs[i].givenBack) &&
+                  saturatingPlus(needs[i].filesInPlace, diskReserveFiles) <= freeFiles;
   }
   return fit;
 }

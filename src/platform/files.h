@@ -20,6 +20,9 @@ const char* folderProblem(const std::string& folder);
 struct DiskHeadroom {
   std::uint64_t freeBytes;   // What may still be written there; UINT64_MAX when none can tell.
   std::uint64_t blockBytes;  // The unit it gives space in: a file takes whole ones.
+  // The files that may still be made there, each taking an inode; UINT64_MAX where none can
+  // tell or a file system makes its inodes as it needs them.
+  std::uint64_t freeFiles = UINT64_MAX;
 };
 
 // Where one of a pass's files lands, as its disk sees it.
@@ -29,6 +32,8 @@ struct FileSpot {
   // The bytes of headroom the old file there gives back when it is emptied or replaced: none when
   // there is none, it is no regular file, or other names keep its data.
   std::uint64_t oldBytes = 0;
+  bool exists =
+      false;  // Whether something stands there, to be written in place without a new file.
 };
 
 // Takes a file's path; returns where it lands: the file system of what it names, through a

@@ -39,8 +39,11 @@ DiskHeadroom headroomOf(const struct statvfs& system) {
   if (!holdsFiles(system)) {
     return {std::numeric_limits<std::uint64_t>::max(), 1};
   }
-  // What an unprivileged writer may have: the blocks kept for root are not the user's to fill.
-  return {static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize, system.f_frsize};
+  // What an unprivileged writer may have: the blocks and inodes kept for root are not the
+  // user's to fill. btrfs, which makes inodes as it goes, counts none.
+  return {static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize, system.f_frsize,
+          system.f_files == 0 ? std::numeric_limits<std::uint64_t>::max()
+                              : static_cast<std::uint64_t>(system.f_favail)};
 }
 
 // Takes a path; returns its folder, "." for a bare name.
@@ -306,6 +309,7 @@ FileSpot fileSpot(const std::string& path) {
     return spot;
   }
   spot.device = static_cast<std::uint64_t>(status.st_dev);
+  spot.exists = exists;
   spot.headroom = statvfs(where.c_str(), &system) == 0
                       ? headroomOf(system)
                       : DiskHeadroom{std::numeric_limits<std::uint64_t>::max(), 1};

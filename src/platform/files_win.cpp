@@ -146,6 +146,7 @@ FileSpot fileSpot(const std::string& path) {
     return spotOf(wideFromUtf8(folderOf(path)));
   }
   FileSpot spot = spotOf(wide);
+  spot.exists = true;
   if (plainFile(wide)) {
     const std::uint64_t bytes = std::uint64_t{data.nFileSizeHigh} << 32U | data.nFileSizeLow;
     spot.oldBytes = (bytes + spot.headroom.blockBytes - 1) / spot.headroom.blockBytes *
