@@ -414,7 +414,10 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
                           {9, 1001, Walls::Solid},
                           {9, 1001, Walls::Thin}};
   for (const Case& c : cases) {
-    for (const auto& [width, height, walls] : shapes) {
+    for (const Shape& shape : shapes) {
+      const std::int32_t width = shape.width;
+      const std::int32_t height = shape.height;
+      const Walls walls = shape.walls;
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) + " x " +
                    std::to_string(height) + (walls == Walls::Thin ? " thin" : ""));
       TempDir dir;
