@@ -139,6 +139,37 @@ std::vector<Making> slowMakings() {
           {"slow renames, ulimit -s 16", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}, 16 << 10}};
 }
 
+// A file system of its own, an ext4 image mounted on a folder for as long as it lives; where it
+// cannot be made (no root, no loop devices), `mounted` is false.
+class Ext4Folder {
+ public:
+  // Takes where the image and the folder go, its size, its block and how many inodes it has (0
+  // for mkfs's choice).
+  Ext4Folder(const std::string& image, const std::string& folder, unsigned kib, unsigned block,
+             unsigned inodes = 0)
+      : folder_(folder) {
+    std::filesystem::create_directory(folder);
+    const std::string count = inodes == 0 ? "" : " -N " + std::to_string(inodes);
+    const std::string make = "truncate -s " + std::to_string(kib) + "K " + image +
+                             " && mkfs.ext4 -q -F" + count + " -b " + std::to_string(block) + " " +
+                             image + " >/dev/null 2>&1 && mount -o loop " + image + " " + folder +
+                             " 2>/dev/null";
+    mounted_ = geteuid() == 0 && std::system(make.c_str()) == 0;
+  }
+  ~Ext4Folder() {
+    if (mounted_) {
+      umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+  Ext4Folder(const Ext4Folder&) = delete;
+  Ext4Folder& operator=(const Ext4Folder&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
 TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
   if (!onLinux() || underAddressSanitizer) {
     GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
@@ -230,6 +261,95 @@ TEST(Replacing, AFileSystemThatCannotExchangeNamesIsAskedOnce) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(readFile(names[i]), whole[i]) << names[i];
   }
+}
+
+TEST(Replacing, ARenameRefusedAfterOthersPutsThemBack) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* failing;  // The rename that fails, from 1.
+    const char* file;
+  };
+  const Case cases[] = {
+      {"the second of two", {"-q", "21", "15"}, "2", "Ans.txt"},
+      {"the last of four", {"-q", "--svg", "21", "15"}, "4", "Ans.svg"},
+  };
+  for (const Case& c : cases) {
+    for (const Making& making : makings()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + making.what);
+      TempDir dir;
+      for (const char* name : {"Maze.txt", "Ans.txt", "Maze.svg", "Ans.svg"}) {
+        writeFile(name, std::string("an earlier ") + name);
+      }
+      Surroundings surroundings;
+      surroundings.arguments = c.arguments;
+      surroundings.environment = making.environment;
+      const std::string slow = SLOW_RENAMES_LIBRARY;
+      if (surroundings.environment.empty()) {
+        surroundings.environment.emplace_back("LD_PRELOAD", slow);
+      } else {
+        surroundings.environment.front().second += " " + slow;
+      }
+      surroundings.environment.emplace_back("MAZE_FAILING_RENAME", c.failing);
+      const MazeRun run = runMaze("", dir.path(), surroundings);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, std::string("maze: cannot write '") + c.file + "': Input/output error\n");
+      for (const char* name : {"Maze.txt", "Ans.txt", "Maze.svg", "Ans.svg"}) {
+        EXPECT_EQ(readFile(name), std::string("an earlier ") + name) << name;
+      }
+      EXPECT_EQ(folderNames(),
+                (std::vector<std::string>{"Ans.svg", "Ans.txt", "Maze.svg", "Maze.txt"}));
+    }
+  }
+}
+
+TEST(Replacing, AFileTheSystemKeepsAsItIsOrAnotherIsMountedOnIsNeverHalfReplaced) {
+  if (!onLinux() || geteuid() != 0) {
+    GTEST_SKIP() << "chattr and mount take root, on the build machine";
+  }
+  TempDir dir;
+  const Ext4Folder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, 1024);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
+  }
+  // Append-only or immutable: neither replaced nor emptied, so neither file changes.
+  for (const char* attribute : {"+a", "+i"}) {
+    for (const char* kept : pair) {
+      SCOPED_TRACE(std::string(kept) + " " + attribute);
+      writeFile("disk/Maze.txt", "an earlier Maze.txt\n");
+      writeFile("disk/Ans.txt", "an earlier Ans.txt\n");
+      const std::string path = std::string("disk/") + kept;
+      ASSERT_EQ(std::system(("chattr " + std::string(attribute) + " " + path).c_str()), 0);
+      Surroundings surroundings;
+      surroundings.arguments = {"-q", "-C", "disk", "21", "15"};
+      MazeRun run = runMaze("", dir.path(), surroundings);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "maze: cannot open '" + path + "': Operation not permitted\n");
+      surroundings.arguments = {"-C", "disk"};
+      run = runMaze("21 15\n0\n0\n", dir.path(), surroundings);
+      expectDialogue(run.err, {text(askSize + "21,15\n"), text("Can not Open \n"),
+                               text(repeatQuestion), text(startOverQuestion)});
+      EXPECT_EQ(std::system(("chattr -a -i " + path).c_str()), 0);
+      EXPECT_EQ(readFile("disk/Maze.txt"), "an earlier Maze.txt\n");
+      EXPECT_EQ(readFile("disk/Ans.txt"), "an earlier Ans.txt\n");
+      EXPECT_EQ(namesIn("disk"), (std::vector<std::string>{"Ans.txt", "Maze.txt", "lost+found"}));
+    }
+  }
+  // Another file mounted on Ans.txt: written through, as a link is.
+  writeFile("elsewhere", "an earlier maze elsewhere\n");
+  ASSERT_EQ(mount("elsewhere", "disk/Ans.txt", nullptr, MS_BIND, nullptr), 0);
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "--seed", "5", "-C", "disk", "21", "15"};
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  const std::string through = readFile("elsewhere");
+  umount2("disk/Ans.txt", MNT_DETACH);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> whole = pairMadeBy({"-q", "--seed", "5", "21", "15"});
+  EXPECT_EQ(readFile(dir.path() + "/disk/Maze.txt"), whole[0]);
+  EXPECT_EQ(through, whole[1]);
 }
 
 TEST(Replacing, AFileWrittenInPlaceKeepsItsTextWhileTheMazeIsCarved) {
@@ -344,8 +464,8 @@ TEST(Replacing, AFileWrittenInPlaceIsCutAtItsFirstFailedWriteWithNoHole) {
   const std::vector<std::string> arguments = {"-q", "--seed", "5", "1001", "1001"};
   const std::vector<std::string> whole = pairMadeBy(arguments);
   const std::size_t twoBands = 2 * measurePass(1001, 1001).text.bandLines * (2 * 1001 + 1);
-  for (const bool short_ : {false, true}) {
-    SCOPED_TRACE(short_ ? "a write cut short" : "a write that writes nothing");
+  for (const bool cutShort : {false, true}) {
+    SCOPED_TRACE(cutShort ? "a write cut short" : "a write that writes nothing");
     TempDir dir;
     const std::vector<std::string> old = writeEarlierPair();
     ASSERT_EQ(link(pair[0], "another name"), 0);
@@ -354,7 +474,7 @@ TEST(Replacing, AFileWrittenInPlaceIsCutAtItsFirstFailedWriteWithNoHole) {
     filling.environment = {{"LD_PRELOAD", FLAKY_DISK_LIBRARY},
                            {"MAZE_FAILING_WRITE", "3"},
                            {"MAZE_FAILING_FILE", "/Maze.txt"}};
-    if (short_) {
+    if (cutShort) {
       filling.environment.emplace_back("MAZE_SHORT_WRITE", "1");
     }
     const MazeRun run = runMaze("", dir.path(), filling);
@@ -677,37 +797,6 @@ TEST(Replacing, FilesThatCannotBeOpenedAreNamedWithTheirReason) {
   EXPECT_EQ(run.err, "maze: cannot open 'Ans.txt': Is a directory\n");
   EXPECT_EQ(folderNames(), std::vector<std::string>{"Ans.txt"});
 }
-
-// A file system of its own, an ext4 image mounted on a folder for as long as it lives; where it
-// cannot be made (no root, no loop devices), `mounted` is false.
-class Ext4Folder {
- public:
-  // Takes where the image and the folder go, its size, its block and how many inodes it has (0
-  // for mkfs's choice).
-  Ext4Folder(const std::string& image, const std::string& folder, unsigned kib, unsigned block,
-             unsigned inodes = 0)
-      : folder_(folder) {
-    std::filesystem::create_directory(folder);
-    const std::string count = inodes == 0 ? "" : " -N " + std::to_string(inodes);
-    const std::string make = "truncate -s " + std::to_string(kib) + "K " + image +
-                             " && mkfs.ext4 -q -F" + count + " -b " + std::to_string(block) + " " +
-                             image + " >/dev/null 2>&1 && mount -o loop " + image + " " + folder +
-                             " 2>/dev/null";
-    mounted_ = geteuid() == 0 && std::system(make.c_str()) == 0;
-  }
-  ~Ext4Folder() {
-    if (mounted_) {
-      umount2(folder_.c_str(), MNT_DETACH);
-    }
-  }
-  Ext4Folder(const Ext4Folder&) = delete;
-  Ext4Folder& operator=(const Ext4Folder&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
 
 TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
   if (!onLinux()) {

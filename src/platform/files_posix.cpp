@@ -1,7 +1,11 @@
 #include <dirent.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -169,6 +173,42 @@ bool mayReplace(const std::string& folder, const struct stat* old) {
     return false;
   }
   return old == nullptr || (status.st_mode & S_ISVTX) == 0 || user == 0 || status.st_uid == user;
+}
+
+// Takes a path; returns whether another file is mounted on it (`mount --bind`), which no rename
+// may move: it is written through instead.
+bool mountedOn(const std::string& path) {
+#if defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx status {};
+  return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) == 0 &&
+         (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  static_cast<void>(path);
+  return false;
+#endif
+}
+
+// Takes the path of a plain file; returns whether it may be changed at all: an append-only or
+// immutable file (chattr +a, +i) may be neither replaced nor emptied. Sets errno when not.
+bool mayChange(const std::string& path) {
+#if defined(FS_IOC_GETFLAGS)
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd == -1) {
+    return true;  // What cannot be read is asked no further: the rename will tell.
+  }
+  int flags = 0;
+  const bool kept =
+      ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+  close(fd);
+  if (kept) {
+    errno = EPERM;
+    return false;
+  }
+#else
+  static_cast<void>(path);
+#endif
+  return true;
 }
 
 // Takes an open file with no name; returns whether a name can be given it through /proc, which
@@ -383,9 +423,10 @@ bool openNewFile(const std::string& path, bool replace, NewFile& file) {
   file.path = path;
   struct stat old {};
   const bool exists = lstat(path.c_str(), &old) == 0;
-  const bool plain = !exists || (S_ISREG(old.st_mode) && old.st_nlink == 1);
-  if (exists && plain && access(path.c_str(), W_OK) != 0) {
-    // A file this user may not write is not replaced behind its back.
+  const bool plain = !exists || (S_ISREG(old.st_mode) && old.st_nlink == 1 && !mountedOn(path));
+  if (exists && plain && (access(path.c_str(), W_OK) != 0 || !mayChange(path))) {
+    // A file this user may not write is not replaced behind its back, nor one the system keeps
+    // as it is.
     file.error = errno;
     return false;
   }
@@ -465,6 +506,19 @@ std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
       removeTemporary(file);
     }
   }
+#if defined(RENAME_EXCHANGE)
+  // A rename refused after others went through, which nothing told before it was asked, would
+  // leave a pair of two mazes: the exchanges before it are exchanged back, and their new files
+  // go.
+  for (std::size_t i = 0; i < failed && failed < count; ++i) {
+    NewFile& file = files[i];
+    if (file.holdsOld && renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.path.c_str(),
+                                   RENAME_EXCHANGE) == 0) {
+      file.holdsOld = false;
+      removeTemporary(file);
+    }
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i) {
     dropPending(files[i].temporary);
     if (files[i].holdsOld) {
