@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -550,6 +551,100 @@ TEST(Replacing, AnotherUsersFileReplacedByRootKeepsItsOwnerGroupAndMode) {
     EXPECT_EQ(status.st_gid, other->second);
     EXPECT_EQ(status.st_mode & 07777, 0640U);
   }
+  EXPECT_EQ(folderNames(), justThePair);
+}
+
+// Takes a path and an attribute's name; returns its value, or "<none>".
+std::string attributeOf(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t bytes = getxattr(path.c_str(), name, value, sizeof value);
+  return bytes < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(bytes));
+}
+
+// Takes a user; returns an access list, as a file's system.posix_acl_access holds it, that
+// gives the owner and that user read and write, the group read, and others nothing.
+std::string accessListFor(uid_t user) {
+  struct Entry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t none = 0xFFFFFFFFU;
+  const Entry entries[] = {
+      {0x01, 6, none}, {0x02, 6, user}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
+  std::string list(4, '\0');
+  list[0] = 2;  // The format's version, little-endian as the kernel keeps it.
+  for (const Entry& entry : entries) {
+    const unsigned char bytes[8] = {
+        static_cast<unsigned char>(entry.tag),         static_cast<unsigned char>(entry.tag >> 8U),
+        static_cast<unsigned char>(entry.permissions), 0,
+        static_cast<unsigned char>(entry.id),          static_cast<unsigned char>(entry.id >> 8U),
+        static_cast<unsigned char>(entry.id >> 16U),   static_cast<unsigned char>(entry.id >> 24U)};
+    list.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  return list;
+}
+
+TEST(Replacing, AReplacedFileKeepsItsAccessListAndAttributes) {
+  const auto other = nobody();
+  if (!onLinux() || !other) {
+    GTEST_SKIP() << "it takes root and the user nobody, of the build machine";
+  }
+  const std::vector<std::string> arguments = {"-q", "--seed", "9", "21", "11"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  TempDir dir;
+  writeEarlierPair();
+  ASSERT_EQ(chmod(pair[1], 0640), 0);
+  const std::string list = accessListFor(other->first);
+  if (setxattr(pair[1], "system.posix_acl_access", list.data(), list.size(), 0) != 0 ||
+      setxattr(pair[0], "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the test's folder holds no access lists or attributes";
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(pair[1], &before), 0);
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  EXPECT_EQ(pairNow(), whole);
+  EXPECT_EQ(attributeOf(pair[1], "system.posix_acl_access"), list);
+  EXPECT_EQ(attributeOf(pair[0], "user.note"), "kept");
+  struct stat after {};
+  ASSERT_EQ(stat(pair[1], &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "the group gains nothing";
+}
+
+TEST(Replacing, AFileWhoseGroupTheUserCannotGiveIsWrittenInPlace) {
+  const auto other = nobody();
+  if (!onLinux() || !other) {
+    GTEST_SKIP() << "it takes root, to run as the user nobody of the build machine";
+  }
+  // Ans.txt is the user's, in root's group, which the user is not in: a new file could not be
+  // given that group, and one in the user's own would let another group read it.
+  const std::vector<std::string> arguments = {"-q", "--seed", "10", "21", "11"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), other->first, other->second), 0);
+  writeEarlierPair();
+  ASSERT_EQ(chown(pair[0], other->first, other->second), 0);
+  ASSERT_EQ(chown(pair[1], other->first, 0), 0);
+  ASSERT_EQ(chmod(pair[1], 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(pair[1], &before), 0);
+  Surroundings asNobody;
+  asNobody.user = other->first;
+  asNobody.group = other->second;
+  asNobody.arguments = arguments;
+  const MazeRun run = runMaze("", dir.path(), asNobody);
+  if (run.status == 126 || run.status == 127) {
+    GTEST_SKIP() << "the user nobody cannot reach the built program or the test's folder";
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(pairNow(), whole);
+  struct stat after {};
+  ASSERT_EQ(stat(pair[1], &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not written in place";
+  EXPECT_EQ(after.st_gid, 0U);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
   EXPECT_EQ(folderNames(), justThePair);
 }
 

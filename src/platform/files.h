@@ -82,11 +82,13 @@ struct NewFile {
 };
 
 // Takes a path, whether it may be replaced and the file to set; opens a new file for it, unnamed
-// where the system allows (else under a temporary name in the same folder), with the old file's
-// permissions. Where the path is not a plain file of its own (a symbolic link, a file with other
-// names, a FIFO, a device), cannot be replaced by this user, or `replace` is false, opens the
-// file itself as openKeepingContents does, to be written in place. Either way unbuffered, in
-// binary mode. Returns false, with `error` set, when it cannot be opened; nothing is then left.
+// where the system allows (else under a temporary name in the same folder), with all the old
+// file has of who may do what with it (owner, group, mode, access list, extended attributes).
+// Where the path is not a plain file of its own (a symbolic link, a file with other names, a
+// FIFO, a device, a name another file is mounted on), cannot be replaced by this user, cannot be
+// given all that, or `replace` is false, opens the file itself as openKeepingContents does, to
+// be written in place. Either way unbuffered, in binary mode. Returns false, with `error` set,
+// when it cannot be opened (or is append-only or immutable); nothing is then left.
 bool openNewFile(const std::string& path, bool replace, NewFile& file);
 
 // Takes a file from openNewFile; empties it when it is written in place. Returns false, with

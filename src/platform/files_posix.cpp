@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/new_files.h"
@@ -232,9 +234,53 @@ std::FILE* unbufferedStream(int fd) {
   return file;
 }
 
+// Takes the path of an old file, what it is and a new file's descriptor; gives the new file all
+// that the old one has of who may do what with it, as `cp --preserve=all` would: its owner
+// (which only root may give away) and group, its mode, and its extended attributes, its access
+// list (ACL) and `user.*` among them. Returns false when any of it cannot be given, as where the
+// new file's file system holds no such attributes or the user may not set its group: the file
+// is then written in place rather than replaced by one that lets others do more, or less.
+bool carryOver(const std::string& path, const struct stat& old, int fd) {
+  struct stat made {};
+  if (fstat(fd, &made) != 0) {
+    return false;
+  }
+  // The mode last, whose set-id bits a change of owner clears.
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) {
+    return false;
+  }
+  std::vector<char> names(256);
+  ssize_t listed = 0;
+  while ((listed = listxattr(path.c_str(), names.data(), names.size())) == -1 && errno == ERANGE) {
+    names.resize(names.size() * 4);
+  }
+  if (listed == -1) {
+    // A file system with no such attributes has none to carry.
+    return errno == ENOTSUP;
+  }
+  std::vector<char> value(256);
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
+    const char* const name = &names[at];
+    ssize_t bytes = 0;
+    while ((bytes = getxattr(path.c_str(), name, value.data(), value.size())) == -1 &&
+           errno == ERANGE) {
+      value.resize(value.size() * 4);
+    }
+    if (bytes == -1 || fsetxattr(fd, name, value.data(), static_cast<std::size_t>(bytes), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Takes a path, the old file there (null for none) and the new file; opens the new file to
 // replace it, with no name where the file system allows, else under its temporary name. Returns
-// the descriptor, or -1 when none can be made.
+// the descriptor, or -1 when none can be made or it cannot be given all that the old file had
+// (see carryOver), nothing then left of it.
 int openReplacement(const std::string& path, const struct stat* old, NewFile& file) {
   file.temporary = temporaryNameFor(path, "/", entropy());
 #if defined(O_TMPFILE)
@@ -265,12 +311,15 @@ int openReplacement(const std::string& path, const struct stat* old, NewFile& fi
   if (file.named) {
     keepPending(file.temporary);
   }
-  if (old != nullptr) {
-    // The old file's owner (which only root may give away) and group, then its mode, whose
-    // set-id bits a change of owner clears.
-    const int owned = fchown(fd, old->st_uid, old->st_gid);
-    static_cast<void>(owned);
-    fchmod(fd, old->st_mode & 07777);
+  if (old != nullptr && !carryOver(path, *old, fd)) {
+    close(fd);
+    if (file.named) {
+      unlink(file.temporary.c_str());
+      dropPending(file.temporary);
+      file.named = false;
+    }
+    file.temporary.clear();
+    return -1;
   }
   // Held for as long as it is open, so that another run can tell it from a stale one.
   flock(fd, LOCK_EX | LOCK_NB);
