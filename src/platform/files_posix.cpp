@@ -253,24 +253,36 @@ bool carryOver(const std::string& path, const struct stat& old, int fd) {
   if (fchmod(fd, old.st_mode & 07777) != 0) {
     return false;
   }
-  std::vector<char> names(256);
+  // On the stack while they are small, as they nearly always are: taken from the heap while
+  // the pass's large buffers are, a block would keep the heap from shrinking after them, and a
+  // size accepted once would be refused at the next pass under an address-space limit.
+  char nameSpace[1024];
+  char valueSpace[1024];
+  std::vector<char> largeNames;
+  std::vector<char> largeValue;
+  char* names = nameSpace;
+  std::size_t namesBytes = sizeof nameSpace;
   ssize_t listed = 0;
-  while ((listed = listxattr(path.c_str(), names.data(), names.size())) == -1 && errno == ERANGE) {
-    names.resize(names.size() * 4);
+  while ((listed = listxattr(path.c_str(), names, namesBytes)) == -1 && errno == ERANGE) {
+    largeNames.resize(namesBytes * 4);
+    names = largeNames.data();
+    namesBytes = largeNames.size();
   }
   if (listed == -1) {
     // A file system with no such attributes has none to carry.
     return errno == ENOTSUP;
   }
-  std::vector<char> value(256);
-  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
-    const char* const name = &names[at];
+  char* value = valueSpace;
+  std::size_t valueBytes = sizeof valueSpace;
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const char* const name = names + at;
     ssize_t bytes = 0;
-    while ((bytes = getxattr(path.c_str(), name, value.data(), value.size())) == -1 &&
-           errno == ERANGE) {
-      value.resize(value.size() * 4);
+    while ((bytes = getxattr(path.c_str(), name, value, valueBytes)) == -1 && errno == ERANGE) {
+      largeValue.resize(valueBytes * 4);
+      value = largeValue.data();
+      valueBytes = largeValue.size();
     }
-    if (bytes == -1 || fsetxattr(fd, name, value.data(), static_cast<std::size_t>(bytes), 0) != 0) {
+    if (bytes == -1 || fsetxattr(fd, name, value, static_cast<std::size_t>(bytes), 0) != 0) {
       return false;
     }
   }
