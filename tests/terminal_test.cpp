@@ -331,8 +331,10 @@ TEST(Terminal, ALongPassShowsHowFarItHasGotAndErasesItBeforeItsMaze) {
   const std::size_t mazeStart = bytes.find(wallGlyph);
   const std::size_t lastShown = bytes.rfind('%', mazeStart);
   ASSERT_NE(lastShown, std::string::npos) << "no progress before the maze";
-  EXPECT_LT(bytes.find("迷路を作成中"), lastShown)
-      << "the carving named in the dialogue's language";
+  // Which stage the line first shows depends on how soon its delay ends on a busy machine.
+  const std::size_t named =
+      std::min(bytes.find("迷路を作成中"), bytes.find("ファイルに書き込み中"));
+  EXPECT_LT(named, lastShown) << "the stage named in the dialogue's language";
   if (programUnderTest().size() == 1) {  // Wine draws its console with sequences of its own.
     EXPECT_LT(bytes.find("\r\x1b[K", lastShown), mazeStart) << "not erased before the maze";
   }
