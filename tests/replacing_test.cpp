@@ -805,6 +805,50 @@ TEST(Replacing, AFolderAnotherMazeIsWritingIsLeftToIt) {
   EXPECT_EQ(first.status, 0) << first.err;
 }
 
+TEST(Replacing, AFolderIsHeldAsWhatItIsNotByHowItIsNamed) {
+  if (onLinux() && underAddressSanitizer) {
+    GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";
+  }
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("CaseX"));
+  ASSERT_TRUE(std::filesystem::create_directory("casex"));
+  std::filesystem::create_directory_symlink("CaseX", "link");
+  // A long pass into CaseX, its new files named as they are opened, so that it is seen to hold
+  // the folder: a few seconds' carving and writing.
+  MazeRun first;
+  std::thread firstRun([&] {
+    Surroundings surroundings;
+    surroundings.arguments = {"-q", "-C", "CaseX", "12001", "12001"};
+    if (onLinux()) {
+      surroundings.environment = {{"LD_PRELOAD", NO_UNNAMED_FILES_LIBRARY}};
+    }
+    first = runMaze("", dir.path(), surroundings);
+  });
+  const auto writing = [] {
+    const std::vector<std::string> names = namesIn("CaseX");
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+      return name.compare(0, 15, ".Maze.txt.maze-") == 0;
+    });
+  };
+  for (int waited = 0; waited < 3000 && !writing(); ++waited) {
+    usleep(10000);
+  }
+  const bool holding = writing();
+  Surroundings other;
+  other.arguments = {"-q", "-C", "casex", "7", "7"};
+  const MazeRun another = runMaze("", dir.path(), other);
+  other.arguments = {"-q", "-C", "link", "7", "7"};
+  const MazeRun through = runMaze("", dir.path(), other);
+  const bool stillHeld = writing();
+  firstRun.join();
+  ASSERT_TRUE(holding && stillHeld) << "the long pass was not seen writing throughout";
+  EXPECT_EQ(another.status, 0) << "another folder, whose name differs in case: " << another.err;
+  EXPECT_EQ(through.status, 1);
+  const std::string held = onLinux() ? "link/Maze.txt" : "link\\Maze.txt";
+  EXPECT_EQ(through.err, "maze: '" + held + "' is being written by another maze\n");
+  EXPECT_EQ(first.status, 0) << first.err;
+}
+
 TEST(Replacing, ATemporaryNameAnotherProgramTookIsLeftToIt) {
   if (!onLinux() || underAddressSanitizer) {
     GTEST_SKIP() << "a library loaded first is the build machine's, and AddressSanitizer's place";

@@ -172,21 +172,29 @@ bool streamSpot(std::FILE* stream, FileSpot& spot) {
 
 bool holdFolder(const std::string& folder, FolderHold& hold) {
   hold.handle = -1;
-  wchar_t full[4096] = {};
   const std::wstring wide = wideFromUtf8(folder.empty() ? "." : folder);
-  const DWORD length = GetFullPathNameW(wide.c_str(), 4096, full, nullptr);
-  if (length == 0 || length >= 4096) {
+  // The folder by what it is, its volume and its number there, not by the text of its path: a
+  // link to it, or another spelling of it, names the same folder, and a folder whose name
+  // differs only in case, where the file system tells cases apart, is another.
+  const HANDLE opened = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    return true;  // A folder that cannot be opened cannot be held; its files still can be.
+  }
+  BY_HANDLE_FILE_INFORMATION identity{};
+  const bool known = GetFileInformationByHandle(opened, &identity) != 0;
+  CloseHandle(opened);
+  if (!known) {
     return true;
   }
   // A mutex named for the folder: an object of the session, gone with the last program that
   // holds it, so that nothing is left on the disk.
-  std::uint64_t hash = 14695981039346656037U;
-  for (DWORD i = 0; i < length; ++i) {
-    const wchar_t c = full[i] == L'/' ? L'\\' : static_cast<wchar_t>(towlower(full[i]));
-    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211U;
-  }
   wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\maze-folder-%016llx", static_cast<unsigned long long>(hash));
+  std::swprintf(name, 64, L"Local\\maze-folder-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(identity.dwVolumeSerialNumber),
+                static_cast<unsigned long>(identity.nFileIndexHigh),
+                static_cast<unsigned long>(identity.nFileIndexLow));
   const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) {
     return true;
