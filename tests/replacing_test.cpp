@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -79,8 +80,9 @@ const int stoppingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGKILL};
 
 // Takes the arguments, the surroundings' environment, how long to let the program run, the
 // signal to stop it with and the stack limit (0 for the usual one); runs it in the current
-// folder, its streams on /dev/null, and stops it.
-void runAndStop(const std::vector<std::string>& arguments,
+// folder, its streams on /dev/null, and stops it. Returns whether it ended as a stopped program
+// must: by that signal, or done before it came, with status 0.
+bool runAndStop(const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& environment,
                 std::chrono::milliseconds after, int signal, std::uint64_t stackLimit = 0) {
   const pid_t child = fork();
@@ -111,7 +113,12 @@ void runAndStop(const std::vector<std::string>& arguments,
   }
   std::this_thread::sleep_for(after);
   kill(child, signal);
-  exitStatusOf(child);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    return false;
+  }
+  return (WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+         (WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 bool onLinux() {
@@ -134,10 +141,10 @@ std::vector<Making> makings() {
 
 // The renames of a slow file system, 20 ms each, where a signal sent at any moment of a pass's
 // end finds them going on: on the usual stack, and on a stack too small for the program's first
-// thread.
+// thread (20 KiB: at 16 the loader, loading one library more, fails now and then before main).
 std::vector<Making> slowMakings() {
   return {{"slow renames", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}},
-          {"slow renames, ulimit -s 16", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}, 16 << 10}};
+          {"slow renames, ulimit -s 20", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}, 20 << 10}};
 }
 
 // A file system of its own, an ext4 image mounted on a folder for as long as it lives; where it
@@ -185,8 +192,9 @@ TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
                      std::to_string(delay) + " ms");
         TempDir dir;
         const std::vector<std::string> old = writeEarlierPair();
-        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal,
-                   making.stackLimit);
+        EXPECT_TRUE(runAndStop(arguments, making.environment, std::chrono::milliseconds(delay),
+                               signal, making.stackLimit))
+            << "not ended by the signal";
         const std::vector<std::string> left = pairNow();
         EXPECT_TRUE(left == old || left == whole)
             << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
@@ -218,8 +226,9 @@ TEST(Replacing, AStopWhileTheNamesChangeWaitsForThemAll) {
                      std::to_string(delay) + " ms");
         TempDir dir;
         const std::vector<std::string> old = writeEarlierPair();
-        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal,
-                   making.stackLimit);
+        EXPECT_TRUE(runAndStop(arguments, making.environment, std::chrono::milliseconds(delay),
+                               signal, making.stackLimit))
+            << "not ended by the signal";
         const std::vector<std::string> left = pairNow();
         EXPECT_TRUE(left == old || left == whole)
             << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
@@ -364,7 +373,8 @@ TEST(Replacing, AFileWrittenInPlaceKeepsItsTextWhileTheMazeIsCarved) {
     TempDir dir;
     const std::vector<std::string> old = writeEarlierPair();
     ASSERT_EQ(link(pair[0], "another name"), 0);
-    runAndStop({"-q", "10001", "10001"}, {}, std::chrono::milliseconds(delay), SIGTERM);
+    EXPECT_TRUE(
+        runAndStop({"-q", "10001", "10001"}, {}, std::chrono::milliseconds(delay), SIGTERM));
     EXPECT_EQ(pairNow(), old);
   }
 }
@@ -395,8 +405,9 @@ TEST(Replacing, AStopInARunOfSheetsLeavesEachFileOldOrNewWholeAndNothingElse) {
         TempDir dir;
         writeFile("Maze.pdf", "an earlier Maze.pdf");
         writeFile("Ans.pdf", "an earlier Ans.pdf");
-        runAndStop(arguments, making.environment, std::chrono::milliseconds(delay), signal,
-                   making.stackLimit);
+        EXPECT_TRUE(runAndStop(arguments, making.environment, std::chrono::milliseconds(delay),
+                               signal, making.stackLimit))
+            << "not ended by the signal";
         for (const std::string& name : folderNames()) {
           const auto at = std::find(names.begin(), names.end(), name);
           ASSERT_NE(at, names.end()) << "left behind: " << name;
