@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -379,6 +380,26 @@ TEST(ControlGroupRoom, LeavesOutWhatEveryProcessorMayChargeAheadInBytes) {
     EXPECT_EQ(controlGroupMargin(c.processors, c.pageBytes), c.margin)
         << c.processors << " processors of " << c.pageBytes << "-byte pages";
   }
+}
+
+TEST(ThreadStack, IsWhatTheCLibraryGivesAThreadNowAndAGuardPage) {
+#if defined(__GLIBC__)
+  // The program sets it where the stack limit it started with is small.
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  for (const std::size_t bytes : {std::size_t{1} << 20U, std::size_t{3} << 20U}) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_getattr_default_np(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attributes), 0);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(threadStackBytes(), bytes + 4096);
+  }
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&saved);
+#else
+  GTEST_SKIP() << "what a thread is given by default is told by glibc alone";
+#endif
 }
 
 TEST(UsableProcessors, AQuotaCapsTheAffinityAndNeverRaisesIt) {

@@ -32,8 +32,8 @@ struct FileSpot {
   // The bytes of headroom the old file there gives back when it is emptied or replaced: none when
   // there is none, it is no regular file, or other names keep its data.
   std::uint64_t oldBytes = 0;
-  bool exists =
-      false;  // Whether something stands there, to be written in place without a new file.
+  // Whether something stands there, to be written in place without a new file.
+  bool exists = false;
 };
 
 // Takes a file's path; returns where it lands: the file system of what it names, through a

@@ -31,8 +31,7 @@ void ignoreWriteSignals();
 constexpr std::size_t programStackBytes = std::size_t{1} << 20U;
 
 // Takes a function and what it works on; runs it with at least programStackBytes of stack for it
-// and for every thread it starts, however small the stack limit (ulimit -s 16): with the limit
-// raised where the hard limit allows, else on a thread of its own, to which every signal the
-// process is sent then goes. Returns what the function returns; where neither can be had, runs
-// it here as it stands.
+// and for every thread it starts, however small the stack limit (ulimit -s 16): where the limit
+// is smaller, on a thread of its own, to which every signal the process is sent then goes.
+// Returns what the function returns; where no such thread can be had, runs it here as it stands.
 int runWithStack(int (*body)(void*), void* context);

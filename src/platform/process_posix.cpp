@@ -77,12 +77,6 @@ int runWithStack(int (*body)(void*), void* context) {
   }
   // The C library gave its threads the small limit as their stack when the program started.
   giveThreadsStack(programStackBytes);
-  if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= programStackBytes) {
-    limit.rlim_cur = programStackBytes;
-    if (setrlimit(RLIMIT_STACK, &limit) == 0) {
-      return body(context);  // This thread's stack grows to the limit as it stands when it grows.
-    }
-  }
   // A thread's stack is no stack of the limit's. This one waits for it with every signal held
   // back, so that each goes to the thread that holds back what it must.
   StackRun run{body, context, 0, {}};
