@@ -479,34 +479,30 @@ TEST(Count, EachMazeIsTheMazeOfItsSeedAloneAndAllDiffer) {
   }
 }
 
-TEST(Count, WithoutASeedEachSheetShowsTheSeedThatMakesItAgain) {
-  TempDir dir;
-  Surroundings surroundings;
-  surroundings.arguments = {"-q", "--svg", "--count", "2", "21", "15"};
-  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
-  const std::string picture = readFile("Ans-2.svg");
-  const std::size_t at = picture.find(" seed ");
-  ASSERT_NE(at, std::string::npos);
-  const std::string seed = picture.substr(at + 6, picture.find(' ', at + 6) - at - 6);
-  const TempDir alone;
-  surroundings.arguments = {"-q", "--seed", seed, "21", "15"};
-  ASSERT_EQ(runMaze("", alone.path(), surroundings).status, 0);
-  EXPECT_EQ(readFile("Ans.txt"), readFile(dir.path() + "/Ans-2.txt"));
-}
-
-TEST(Count, OfOneIsARunOfOneSheetWithItsSeedAndItsNumber) {
-  TempDir dir;
-  Surroundings surroundings;
-  surroundings.arguments = {"-q", "--svg", "--count", "1", "21", "15"};
-  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
-  const std::string picture = readFile("Ans-1.svg");
-  const std::size_t seed = picture.find(">21 x 15 \u00B7 seed ");
-  ASSERT_NE(seed, std::string::npos) << "the sheet shows the seed that makes it again";
-  const std::size_t end = picture.find("</text>", seed);
-  ASSERT_NE(end, std::string::npos);
-  const std::string sheet = " \u00B7 1/1";
-  EXPECT_EQ(picture.compare(end - sheet.size(), sheet.size(), sheet), 0)
-      << picture.substr(seed, end - seed);
+TEST(Count, WithoutASeedEachSheetShowsTheSeedThatMakesItAgainAndItsNumber) {
+  // The last sheet of a run of one, and of two.
+  for (const int count : {1, 2}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {"-q", "--svg", "--count", std::to_string(count), "21", "15"};
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    const std::string last = std::to_string(count);
+    const std::string picture = readFile("Ans-" + last + ".svg");
+    const std::size_t at = picture.find(">21 x 15 \u00B7 seed ");
+    ASSERT_NE(at, std::string::npos) << "the sheet shows the seed that makes it again";
+    const std::size_t from = at + std::string(">21 x 15 \u00B7 seed ").size();
+    const std::string seed = picture.substr(from, picture.find(' ', from) - from);
+    const std::size_t end = picture.find("</text>", at);
+    const std::string sheet = " \u00B7 " + last + "/" + last;
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(picture.compare(end - sheet.size(), sheet.size(), sheet), 0)
+        << picture.substr(at, end - at);
+    const TempDir alone;
+    surroundings.arguments = {"-q", "--seed", seed, "21", "15"};
+    ASSERT_EQ(runMaze("", alone.path(), surroundings).status, 0);
+    EXPECT_EQ(readFile("Ans.txt"), readFile(dir.path() + "/Ans-" + last + ".txt"));
+  }
 }
 
 TEST(CommandLine, AViewThatCannotBeWrittenFailsTheRunButNotItsFiles) {

@@ -68,6 +68,23 @@ std::vector<std::string> pairMadeBy(const std::vector<std::string>& arguments) {
   return pairNow();
 }
 
+// Every file in a folder, by name in order, and the bytes of each.
+struct FolderFiles {
+  std::vector<std::string> names;
+  std::vector<std::string> bytes;
+};
+
+// Takes the arguments; returns the files that a run with them leaves in a folder of its own.
+FolderFiles folderMadeBy(const std::vector<std::string>& arguments) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  EXPECT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  FolderFiles files{folderNames(), {}};
+  std::transform(files.names.begin(), files.names.end(), std::back_inserter(files.bytes), readFile);
+  return files;
+}
+
 // Writes an earlier maze's pair into the current folder and returns it.
 std::vector<std::string> writeEarlierPair() {
   writeFile(pair[0], "an earlier Maze.txt\n");
@@ -178,16 +195,17 @@ class Ext4Folder {
   bool mounted_ = false;
 };
 
-TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
-  if (!onLinux() || underAddressSanitizer) {
-    GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
-  }
-  // 2001 x 2001: 8 MB a file, a tenth of a second or so, carving and writing alike.
-  const std::vector<std::string> arguments = {"-q", "--seed", "2", "2001", "2001"};
+// Takes the arguments, the ways of making the files, the signals and how long to let each run go
+// at the most, and by what steps; stops a run each way, with each signal after each delay, in a
+// folder with an earlier pair. Checks that every run ended as a stopped one must and left the
+// earlier pair or its own whole, and no other file: what a kill leaves, the next run clears.
+void expectEveryStopLeavesOnePair(const std::vector<std::string>& arguments,
+                                  const std::vector<Making>& ways, const std::vector<int>& signals,
+                                  int longest, int step) {
   const std::vector<std::string> whole = pairMadeBy(arguments);
-  for (const Making& making : makings()) {
-    for (const int signal : stoppingSignals) {
-      for (int delay = 0; delay <= 150; delay += 15) {
+  for (const Making& making : ways) {
+    for (const int signal : signals) {
+      for (int delay = 0; delay <= longest; delay += step) {
         SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
                      std::to_string(delay) + " ms");
         TempDir dir;
@@ -199,7 +217,6 @@ TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
         EXPECT_TRUE(left == old || left == whole)
             << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
         if (signal == SIGKILL) {
-          // What a kill leaves under a temporary name, the next run in the folder clears.
           Surroundings next;
           next.environment = making.environment;
           next.arguments = {"-q", "7", "7"};
@@ -211,31 +228,23 @@ TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
   }
 }
 
+TEST(Replacing, AStopAnywhereLeavesOneMazesWholePairAndNothingElse) {
+  if (!onLinux() || underAddressSanitizer) {
+    GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
+  }
+  // 2001 x 2001: 8 MB a file, a tenth of a second or so, carving and writing alike.
+  expectEveryStopLeavesOnePair({"-q", "--seed", "2", "2001", "2001"}, makings(),
+                               {std::begin(stoppingSignals), std::end(stoppingSignals)}, 150, 15);
+}
+
 TEST(Replacing, AStopWhileTheNamesChangeWaitsForThemAll) {
   if (!onLinux() || underAddressSanitizer) {
     GTEST_SKIP() << "the signals and a library loaded first are the build machine's";
   }
   // 1001 x 1001 is written in some milliseconds; its renames then take 40 more, or 20 with the
   // old files left under the names, where a stop must wait for both.
-  const std::vector<std::string> arguments = {"-q", "--seed", "2", "1001", "1001"};
-  const std::vector<std::string> whole = pairMadeBy(arguments);
-  for (const Making& making : slowMakings()) {
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-      for (int delay = 0; delay <= 60; delay += 4) {
-        SCOPED_TRACE(std::string(making.what) + ", signal " + std::to_string(signal) + " after " +
-                     std::to_string(delay) + " ms");
-        TempDir dir;
-        const std::vector<std::string> old = writeEarlierPair();
-        EXPECT_TRUE(runAndStop(arguments, making.environment, std::chrono::milliseconds(delay),
-                               signal, making.stackLimit))
-            << "not ended by the signal";
-        const std::vector<std::string> left = pairNow();
-        EXPECT_TRUE(left == old || left == whole)
-            << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
-        EXPECT_EQ(folderNames(), justThePair);
-      }
-    }
-  }
+  expectEveryStopLeavesOnePair({"-q", "--seed", "2", "1001", "1001"}, slowMakings(),
+                               {SIGHUP, SIGINT, SIGQUIT, SIGTERM}, 60, 4);
 }
 
 TEST(Replacing, AFileSystemThatCannotExchangeNamesIsAskedOnce) {
@@ -245,16 +254,9 @@ TEST(Replacing, AFileSystemThatCannotExchangeNamesIsAskedOnce) {
   // Three sheets with their pictures, each file with an old one in its place: twelve renames.
   const std::vector<std::string> arguments = {"-q",      "--svg", "--seed", "3",
                                               "--count", "3",     "21",     "15"};
-  std::vector<std::string> names;
-  std::vector<std::string> whole;
-  {
-    const TempDir complete;
-    Surroundings surroundings;
-    surroundings.arguments = arguments;
-    ASSERT_EQ(runMaze("", complete.path(), surroundings).status, 0);
-    names = folderNames();
-    std::transform(names.begin(), names.end(), std::back_inserter(whole), readFile);
-  }
+  const FolderFiles made = folderMadeBy(arguments);
+  const std::vector<std::string>& names = made.names;
+  const std::vector<std::string>& whole = made.bytes;
   TempDir dir;
   for (const std::string& name : names) {
     writeFile(name, "an earlier " + name);
@@ -386,16 +388,9 @@ TEST(Replacing, AStopInARunOfSheetsLeavesEachFileOldOrNewWholeAndNothingElse) {
   // Four sheets of 1001 x 1001, their pictures and the run's PDFs: some tenths of a second.
   const std::vector<std::string> arguments = {"-q",      "--svg", "--pdf", "--seed", "2",
                                               "--count", "4",     "1001",  "1001"};
-  std::vector<std::string> names;
-  std::vector<std::string> whole;
-  {
-    const TempDir complete;
-    Surroundings surroundings;
-    surroundings.arguments = arguments;
-    ASSERT_EQ(runMaze("", complete.path(), surroundings).status, 0);
-    names = folderNames();
-    std::transform(names.begin(), names.end(), std::back_inserter(whole), readFile);
-  }
+  const FolderFiles made = folderMadeBy(arguments);
+  const std::vector<std::string>& names = made.names;
+  const std::vector<std::string>& whole = made.bytes;
   ASSERT_EQ(names.size(), 4U * 4 + 2);
   for (const Making& making : makings()) {
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
