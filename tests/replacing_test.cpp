@@ -998,10 +998,19 @@ TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
   if (!disk.mounted()) {
     GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
   }
-  struct statvfs system {};
-  ASSERT_EQ(statvfs("disk", &system), 0);
+  // Files of another program's, so that the free ones are to the file as many as the largest
+  // run takes and the reserve, and then just the reserve.
+  const auto fillUpTo = [](bool even) {
+    struct statvfs system {};
+    EXPECT_EQ(statvfs("disk", &system), 0);
+    auto files = static_cast<unsigned>(system.f_favail);
+    for (; files > 16 && (!even || (files - 16) % 2 != 0); --files) {
+      writeFile("disk/another program's " + std::to_string(files), "");
+    }
+    return files;
+  };
   // Two files a sheet, and 16 left for every other program.
-  const unsigned largest = (static_cast<unsigned>(system.f_favail) - 16) / 2;
+  const unsigned largest = (fillUpTo(true) - 16) / 2;
   const auto run = [&](unsigned count) {
     Surroundings surroundings;
     surroundings.arguments = {"-q", "-C", "disk", "--count", std::to_string(count), "7", "7"};
@@ -1011,12 +1020,22 @@ TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "maze: the files of " + std::to_string(largest + 1) +
                              " mazes of 7 x 7 cells need more disk space than is free\n");
-  EXPECT_EQ(namesIn("disk"), std::vector<std::string>{"lost+found"}) << "nothing written";
+  const std::vector<std::string> none = namesIn("disk");
+  EXPECT_EQ(
+      std::count_if(none.begin(), none.end(),
+                    [](const std::string& name) { return name.find(".txt") != std::string::npos; }),
+      0)
+      << "nothing written";
   EXPECT_EQ(run(largest).status, 0);
-  EXPECT_EQ(namesIn("disk").size(), 2 * largest + 1);
+  const std::vector<std::string> written = namesIn("disk");
+  EXPECT_EQ(
+      std::count_if(written.begin(), written.end(),
+                    [](const std::string& name) { return name.find(".txt") != std::string::npos; }),
+      2 * largest);
+  fillUpTo(false);
   // Again, in place of the files that are there, which take no inode more, where new files
   // beside them would take the reserve.
-  const std::string first = "disk/" + namesIn("disk").front();  // Ans-1.txt, or Ans-01.txt.
+  const std::string first = "disk/Ans-" + std::string(largest < 10 ? "" : "0") + "1.txt";
   struct stat before {};
   ASSERT_EQ(stat(first.c_str(), &before), 0);
   const MazeRun again = run(largest);

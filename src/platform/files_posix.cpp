@@ -191,8 +191,9 @@ bool mountedOn(const std::string& path) {
 #endif
 }
 
-// Takes the path of a plain file; returns whether it may be changed at all: an append-only or
-// immutable file (chattr +a, +i) may be neither replaced nor emptied. Sets errno when not.
+// Takes the path of a plain file; returns whether it may be changed at all: an append-only file
+// (chattr +a) may be neither replaced nor emptied, as an immutable one (+i) may not, which
+// access() already refuses. Sets errno when not.
 bool mayChange(const std::string& path) {
 #if defined(FS_IOC_GETFLAGS)
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -200,8 +201,7 @@ bool mayChange(const std::string& path) {
     return true;  // What cannot be read is asked no further: the rename will tell.
   }
   int flags = 0;
-  const bool kept =
-      ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+  const bool kept = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
   close(fd);
   if (kept) {
     errno = EPERM;
