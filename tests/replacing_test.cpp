@@ -164,36 +164,41 @@ std::vector<Making> slowMakings() {
           {"slow renames, ulimit -s 20", {{"LD_PRELOAD", SLOW_RENAMES_LIBRARY}}, 20 << 10}};
 }
 
-// A file system of its own, an ext4 image mounted on a folder for as long as it lives; where it
-// cannot be made (no root, no loop devices), `mounted` is false.
-class Ext4Folder {
+// A file system of its own, an image made by a mkfs and mounted on a folder for as long as it
+// lives; where it cannot be made (no root, no loop devices, no such mkfs), `mounted` is false.
+class DiskFolder {
  public:
-  // Takes where the image and the folder go, its size, its block and how many inodes it has (0
-  // for mkfs's choice).
-  Ext4Folder(const std::string& image, const std::string& folder, unsigned kib, unsigned block,
-             unsigned inodes = 0)
+  // Takes where the image and the folder go, its size and the command that makes a file system
+  // on it, to which the image's path is added.
+  DiskFolder(const std::string& image, const std::string& folder, unsigned kib,
+             const std::string& mkfs)
       : folder_(folder) {
     std::filesystem::create_directory(folder);
-    const std::string count = inodes == 0 ? "" : " -N " + std::to_string(inodes);
-    const std::string make = "truncate -s " + std::to_string(kib) + "K " + image +
-                             " && mkfs.ext4 -q -F" + count + " -b " + std::to_string(block) + " " +
-                             image + " >/dev/null 2>&1 && mount -o loop " + image + " " + folder +
-                             " 2>/dev/null";
+    const std::string make = "truncate -s " + std::to_string(kib) + "K " + image + " && " + mkfs +
+                             " " + image + " >/dev/null 2>&1 && mount -o loop " + image + " " +
+                             folder + " 2>/dev/null";
     mounted_ = geteuid() == 0 && std::system(make.c_str()) == 0;
   }
-  ~Ext4Folder() {
+  ~DiskFolder() {
     if (mounted_) {
       umount2(folder_.c_str(), MNT_DETACH);
     }
   }
-  Ext4Folder(const Ext4Folder&) = delete;
-  Ext4Folder& operator=(const Ext4Folder&) = delete;
+  DiskFolder(const DiskFolder&) = delete;
+  DiskFolder& operator=(const DiskFolder&) = delete;
   bool mounted() const { return mounted_; }
 
  private:
   std::string folder_;
   bool mounted_ = false;
 };
+
+// Takes its block and how many inodes it has (0 for mkfs's choice); returns the command that
+// makes such an ext4.
+std::string ext4(unsigned block, unsigned inodes = 0) {
+  return "mkfs.ext4 -q -F -b " + std::to_string(block) +
+         (inodes == 0 ? "" : " -N " + std::to_string(inodes));
+}
 
 // Takes the arguments, the ways of making the files, the signals and how long to let each run go
 // at the most, and by what steps; stops a run each way, with each signal after each delay, in a
@@ -323,7 +328,7 @@ TEST(Replacing, AFileTheSystemKeepsAsItIsOrAnotherIsMountedOnIsNeverHalfReplaced
     GTEST_SKIP() << "chattr and mount take root, on the build machine";
   }
   TempDir dir;
-  const Ext4Folder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, 1024);
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, ext4(1024));
   if (!disk.mounted()) {
     GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
   }
@@ -949,7 +954,7 @@ TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
   }
   TempDir dir;
   // 1 KiB blocks, whose indirect blocks a file's size does not show.
-  const Ext4Folder disk(dir.path() + "/image", dir.path() + "/disk", 16 * 1024, 1024);
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 16 * 1024, ext4(1024));
   if (!disk.mounted()) {
     GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
   }
@@ -994,7 +999,7 @@ TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
   }
   TempDir dir;
   // Room for thousands of small files, but 64 inodes, 11 of them the file system's own.
-  const Ext4Folder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, 1024, 64);
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, ext4(1024, 64));
   if (!disk.mounted()) {
     GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
   }
@@ -1043,6 +1048,23 @@ TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
   struct stat after {};
   ASSERT_EQ(stat(first.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not written in place";
+}
+
+TEST(DiskCheck, AFileSystemThatMakesInodesAsItGoesHasAFileForEveryFile) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  // btrfs counts no inodes at all, neither made nor free.
+  TempDir dir;
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
+  }
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "-C", "disk", "--count", "30", "21", "15"};
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(namesIn("disk").size(), 60U);
 }
 
 TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {
