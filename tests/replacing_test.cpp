@@ -993,6 +993,55 @@ TEST(DiskCheck, TheLargestSizeAcceptedOnASmallExt4IsWrittenWholeAndLeavesRoom) {
                           " cells need more disk space than is free\n");
 }
 
+TEST(DiskCheck, FilesThatFitOnlyInPlaceOfTheOldOnesAreWrittenThereToTheLastBlock) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  TempDir dir;
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 4 * 1024, ext4(1024));
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
+  }
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "-C", "disk", "7", "2001"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  // The old files give their blocks back: the disk needs only the reserve and what the new ones
+  // take beyond them, which it is left with to the block by files of another program's.
+  std::uint64_t givenBack = 0;
+  for (const char* name : pair) {
+    struct stat status {};
+    ASSERT_EQ(stat((std::string("disk/") + name).c_str(), &status), 0);
+    givenBack += static_cast<std::uint64_t>(status.st_blocks) * 512;
+  }
+  const std::uint64_t need = 2 * diskBytesOf(15 * 2001, 1024) + (64 << 10);
+  ASSERT_GT(need, givenBack);
+  const auto free = [] { return std::filesystem::space("disk").available; };
+  ASSERT_GT(free(), need - givenBack + (64 << 10));
+  writeFile("disk/another program's", std::string(free() - (need - givenBack) - (64 << 10), 'x'));
+  std::FILE* last = std::fopen("disk/another program's last", "w");
+  ASSERT_NE(last, nullptr);
+  for (int block = 0; free() > need - givenBack && block < 256; ++block) {
+    std::fwrite(std::string(1024, 'x').data(), 1, 1024, last);
+    std::fflush(last);
+    fsync(fileno(last));
+  }
+  std::fclose(last);
+  ASSERT_EQ(free(), need - givenBack) << "the disk cannot be left with so much free";
+  struct stat before {};
+  ASSERT_EQ(stat("disk/Ans.txt", &before), 0);
+  const MazeRun inPlace = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+  struct stat after {};
+  ASSERT_EQ(stat("disk/Ans.txt", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, where only in place it fits";
+  writeFile("disk/another program's one more", std::string(1024, 'x'));
+  const MazeRun refused = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "maze: the files of a maze of 7 x 2001 cells need more disk space than "
+            "is free\n");
+}
+
 TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
   if (!onLinux()) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount";
