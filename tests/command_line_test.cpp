@@ -494,7 +494,7 @@ TEST(Count, WithoutASeedEachSheetShowsTheSeedThatMakesItAgainAndItsNumber) {
     const std::size_t from = at + std::string(">21 x 15 \u00B7 seed ").size();
     const std::string seed = picture.substr(from, picture.find(' ', from) - from);
     const std::size_t end = picture.find("</text>", at);
-    const std::string sheet = " \u00B7 " + last + "/" + last;
+    const std::string sheet = joined({" \u00B7 ", last, "/", last});
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(picture.compare(end - sheet.size(), sheet.size(), sheet), 0)
         << picture.substr(at, end - at);

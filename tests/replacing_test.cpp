@@ -1013,7 +1013,7 @@ TEST(DiskCheck, FilesThatFitOnlyInPlaceOfTheOldOnesAreWrittenThereToTheLastBlock
     ASSERT_EQ(stat((std::string("disk/") + name).c_str(), &status), 0);
     givenBack += static_cast<std::uint64_t>(status.st_blocks) * 512;
   }
-  const std::uint64_t need = 2 * diskBytesOf(15 * 2001, 1024) + (64 << 10);
+  const std::uint64_t need = 2 * diskBytesOf(std::uint64_t{15} * 2001, 1024) + (64 << 10);
   ASSERT_GT(need, givenBack);
   const auto free = [] { return std::filesystem::space("disk").available; };
   ASSERT_GT(free(), need - givenBack + (64 << 10));
