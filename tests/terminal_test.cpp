@@ -138,6 +138,9 @@ class Terminal {
   // Takes a path; appends to it from now on every byte the program writes to the terminal.
   void record(const std::string& path) { tmux({"pipe-pane", "-o", "cat >>'" + path + "'"}); }
 
+  // Returns whether the program has ended.
+  bool ended() const { return readFile(statusFile_) != "<missing>"; }
+
   // Waits for the program to end, up to 20 seconds, however far the terminal is behind in
   // drawing what it wrote. Returns its exit status, or -1.
   int exitStatus() const {
@@ -359,13 +362,24 @@ TEST(Terminal, CtrlCIgnoredAsByABackgroundJobIsIgnoredWhileTheProgressLineShows)
     GTEST_SKIP() << "what is ignored and how is the build machine's";
   }
   TempDir dir;
-  // As a shell starts a job in the background, with SIGINT ignored, which the program keeps.
-  Terminal terminal(dir.path(), "(trap '' INT; exec " + commandLine() + " -q 12001 12001)");
+  // As a shell starts a job in the background, with SIGINT ignored, which the program keeps,
+  // also while its new files have names to remove (which AddressSanitizer's place keeps from
+  // being made so).
+  const std::string named =
+      underAddressSanitizer ? "" : std::string("LD_PRELOAD='") + NO_UNNAMED_FILES_LIBRARY + "' ";
+  Terminal terminal(dir.path(),
+                    "(trap '' INT; " + named + "exec " + commandLine() + " -q 12001 12001)");
   ASSERT_TRUE(terminal.started());
-  const auto shown = terminal.waitFor([](const auto& l) { return contains(l, "%"); });
-  ASSERT_TRUE(contains(shown, "%")) << "no progress line";
-  terminal.interrupt();
+  terminal.record(dir.path() + "/bytes");
+  // Ctrl-C all through the pass, its progress line's time among it, which a busy machine's
+  // screen may show too briefly to be seen.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (!terminal.ended() && std::chrono::steady_clock::now() < deadline) {
+    terminal.interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   EXPECT_EQ(terminal.exitStatus(), 0);
+  EXPECT_NE(readFile(dir.path() + "/bytes").find('%'), std::string::npos) << "no progress line";
   EXPECT_EQ(readFile(dir.path() + "/Ans.txt").size(),
             std::size_t{12001} * (std::size_t{2} * 12001 + programLineEnd().size()));
 }
