@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/new_files.h"
 #include "test_support.h"
 
 namespace {
@@ -31,6 +32,32 @@ TEST(OutputFile, IsHeldAgainstASecondOpenUntilClosedAndKeepsItsTextTillEmptied) 
   if (second != nullptr) {
     std::fclose(second);
   }
+}
+
+TEST(NewFiles, TellTheProgramsTemporaryNamesOfAnyFileFromEveryOtherName) {
+  // What a run removes as a killed pass's leftovers, whichever file's they were.
+  struct Case {
+    const char* name;
+    bool ours;
+  };
+  const Case cases[] = {
+      {".Maze.txt.maze-Ab12Cd", true},
+      {".Ans-003.svg.maze-zZ09aA", true},
+      {".a.maze-000000", true},
+      {".maze-Ab12Cd", false},
+      {"..maze-Ab12Cd", false},
+      {"Maze.txt.maze-Ab12Cd", false},
+      {".Maze.txt.maze-Ab12C", false},
+      {".Maze.txt.maze-Ab12C-", false},
+      {".Maze.txt.maze-notours", false},
+      {".Maze.txt.mazeAb12Cd", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isTemporaryName(c.name), c.ours) << c.name;
+  }
+  std::string made = temporaryNameFor("sheets/Ans-07.pdf", "/", 12345);
+  EXPECT_TRUE(isTemporaryName(made.substr(made.find('/') + 1))) << made;
 }
 
 #if !defined(_WIN32)
