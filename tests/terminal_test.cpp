@@ -367,18 +367,28 @@ TEST(Terminal, CtrlCIgnoredAsByABackgroundJobIsIgnoredWhileTheProgressLineShows)
   // being made so).
   const std::string named =
       underAddressSanitizer ? "" : std::string("LD_PRELOAD='") + NO_UNNAMED_FILES_LIBRARY + "' ";
-  Terminal terminal(dir.path(),
-                    "(trap '' INT; " + named + "exec " + commandLine() + " -q 12001 12001)");
+  // It starts once what it writes is recorded, which a busy machine may take a while to begin.
+  Terminal terminal(dir.path(), "(trap '' INT; until [ -e go ]; do sleep 0.05; done; " + named +
+                                    "exec " + commandLine() + " -q 12001 12001)");
   ASSERT_TRUE(terminal.started());
   terminal.record(dir.path() + "/bytes");
-  // Ctrl-C all through the pass, its progress line's time among it, which a busy machine's
-  // screen may show too briefly to be seen.
+  writeFile(dir.path() + "/go", "");
+  // Once the line is written, Ctrl-C for as long as the pass goes on: the bytes written keep the
+  // line, which a busy machine's screen may show too briefly for a look at it to see.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  const auto shown = [&] { return readFile(dir.path() + "/bytes").find('%') != std::string::npos; };
+  while (!shown() && !terminal.ended() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   while (!terminal.ended() && std::chrono::steady_clock::now() < deadline) {
     terminal.interrupt();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(terminal.exitStatus(), 0);
+  // The recording may come some way behind the terminal.
+  for (int waited = 0; waited < 200 && !shown(); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_NE(readFile(dir.path() + "/bytes").find('%'), std::string::npos) << "no progress line";
   EXPECT_EQ(readFile(dir.path() + "/Ans.txt").size(),
             std::size_t{12001} * (std::size_t{2} * 12001 + programLineEnd().size()));
