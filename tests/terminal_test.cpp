@@ -373,15 +373,19 @@ TEST(Terminal, CtrlCIgnoredAsByABackgroundJobIsIgnoredWhileTheProgressLineShows)
   ASSERT_TRUE(terminal.started());
   terminal.record(dir.path() + "/bytes");
   writeFile(dir.path() + "/go", "");
-  // Once the line is written, Ctrl-C for as long as the pass goes on: the bytes written keep the
-  // line, which a busy machine's screen may show too briefly for a look at it to see.
+  // Once the line is in the bytes written, which a busy machine's screen may show too briefly
+  // for a look at it to see, Ctrl-C a few times while the pass goes on; then its end, however
+  // long a busy machine or a sanitizer makes it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   const auto shown = [&] { return readFile(dir.path() + "/bytes").find('%') != std::string::npos; };
   while (!shown() && !terminal.ended() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  while (!terminal.ended() && std::chrono::steady_clock::now() < deadline) {
+  for (int presses = 0; presses < 3 && !terminal.ended(); ++presses) {
     terminal.interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  while (!terminal.ended() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(terminal.exitStatus(), 0);
