@@ -393,7 +393,7 @@ TEST(ThreadStack, IsWhatTheCLibraryGivesAThreadNowAndAGuardPage) {
     ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
     ASSERT_EQ(pthread_setattr_default_np(&attributes), 0);
     pthread_attr_destroy(&attributes);
-    EXPECT_EQ(threadStackBytes(), bytes + 4096);
+    EXPECT_EQ(threadStackBytes(), bytes + static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
   }
   pthread_setattr_default_np(&saved);
   pthread_attr_destroy(&saved);

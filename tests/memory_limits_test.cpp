@@ -431,16 +431,29 @@ TEST(AddressSpaceLimit, ASizeAcceptedOnceIsAcceptedAgainAfterARepeatAndAStartOve
   Surroundings limited;
   limited.addressSpaceLimit = 64 * mib;
   // The program's own mappings, its libraries' among them, take a few megabytes of the limit.
-  MazeRun run =
+  const MazeRun first =
       runMaze(offering(descendingSizes(Shape::Square, 60 * mib, false)), dir.path(), limited);
-  const Size size = acceptedIn(run);
-  EXPECT_EQ(run.status, 0);
-  ASSERT_TRUE(filesWhole(size));
-  const std::string side = std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
-  run = runMaze(side + "1\n0\n1\n" + side + "0\n1\n" + side + "0\n0\n", dir.path(), limited);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err.find(outOfMemory), std::string::npos) << "refused";
-  EXPECT_TRUE(filesWhole(size));
+  const Size largest = acceptedIn(first);
+  EXPECT_EQ(first.status, 0);
+  ASSERT_TRUE(filesWhole(largest));
+  // Beside the largest no thread's stack fits; beside smaller ones the spellers' and the
+  // remover's do, and what they mapped must be gone by the next pass.
+  for (const double cells : {1.0, 0.9, 0.8, 0.6}) {
+    const Size size = sizeOf(Shape::Square, std::llround(largest.width * std::sqrt(cells)));
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const std::string side = std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
+    // A repeat, a start over, another start over.
+    std::string input = side;
+    input += "1\n0\n1\n";
+    input += side;
+    input += "0\n1\n";
+    input += side;
+    input += "0\n0\n";
+    const MazeRun run = runMaze(input, dir.path(), limited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find(outOfMemory), std::string::npos) << "refused";
+    EXPECT_TRUE(filesWhole(size));
+  }
 }
 
 TEST(StackLimit, AnyStackTheProgramStartsWithIsNoCrash) {

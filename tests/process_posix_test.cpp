@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -21,12 +22,15 @@ int useStack(std::size_t bytes) {
                                : useStack(bytes - sizeof frame) + frame[sizeof frame - 1];
 }
 
-// What the body takes: most of its stack, on its own thread and on one it starts.
+// What the body takes: most of its stack, on its own thread and on those it starts, the
+// runtime's and the program's own.
 int takeMostOfTheStack(void* /*context*/) {
   constexpr std::size_t most = programStackBytes / 4 * 3;
   int seen = useStack(most);
   std::thread other([&seen] { seen += useStack(most); });
   other.join();
+  Thread own([&seen] { seen += useStack(most); });
+  own.join();
   return seen >= 0 ? 7 : 8;
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "dialogue/input.h"
 #include "dialogue/progress_line.h"
@@ -24,6 +23,7 @@
 #include "platform/rand15.h"
 #include "platform/resources.h"
 #include "platform/seed.h"
+#include "platform/threads.h"
 #include "solver/carved_route.h"
 
 namespace {
@@ -85,7 +85,7 @@ struct Passes {
 // it here); runs one pass, its progress line counted from now. Returns how its files came out,
 // or nothing when memory ran out on the way.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    Passes& passes, PdfDocument* documents, std::thread* cleanup) {
+                                    Passes& passes, PdfDocument* documents, Thread* cleanup) {
   passes.line.start();
   const PassRun run{documents, documents != nullptr || options.sheets > 0};
   return runPass(options, plan, run, passes.systemSeeds, cleanup);
@@ -109,7 +109,7 @@ OutputOptions nextMaze(const OutputOptions& options, Passes& passes) {
 PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan,
                     Passes& passes) {
   // Removes a pass's old files while its question waits, and is done before anything follows.
-  std::thread cleanup;
+  Thread cleanup;
   const auto waitForCleanup = [&cleanup] {
     if (cleanup.joinable()) {
       cleanup.join();

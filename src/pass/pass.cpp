@@ -5,7 +5,6 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "maze/generator.h"
@@ -18,12 +17,13 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/rand15.h"
+#include "platform/threads.h"
 #include "solver/carved_route.h"
 
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
                                      ConsoleEncoding encoding, const PassPlan& plan,
                                      const PassRun& run, std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make, std::thread* cleanup) {
+                                     const std::function<void()>& make, Thread* cleanup) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
   TextBuffers buffers =
@@ -84,9 +84,9 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   reportProgress(options.progress, Stage::Done);
   // The old files go while the view is written, and the question after it waits: freeing a
   // large file's blocks takes long.
-  std::thread remover;
+  Thread remover;
   try {
-    remover = std::thread([kept = files]() mutable { removeOldPassFiles(kept); });
+    remover = Thread([kept = files]() mutable { removeOldPassFiles(kept); });
   } catch (const std::exception&) {  // No thread to be had: this one removes them.
     removeOldPassFiles(files);
   }
@@ -109,7 +109,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
 
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     const PassRun& run, StartRoomSeeds& systemSeeds,
-                                    std::thread* cleanup) {
+                                    Thread* cleanup) {
   try {
     StartRoomSeeds seeded(options.seed);
     StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "maze/grid.h"
@@ -13,6 +12,7 @@
 #include "output/output_options.h"
 #include "platform/console.h"
 #include "platform/seed.h"
+#include "platform/threads.h"
 
 // A pass: the maze carved, its route marked, its text spelled on several threads and written to
 // its files, which are put in place only when all are whole, and then the maze shown.
@@ -39,7 +39,7 @@ struct PassRun {
 // came out, or nothing when memory ran out on the way, before any file was touched.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     const PassRun& run, StartRoomSeeds& systemSeeds,
-                                    std::thread* cleanup);
+                                    Thread* cleanup);
 
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
@@ -68,4 +68,4 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
                                      ConsoleEncoding encoding, const PassPlan& plan,
                                      const PassRun& run, std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make, std::thread* cleanup);
+                                     const std::function<void()>& make, Thread* cleanup);

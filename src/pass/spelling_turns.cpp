@@ -6,12 +6,12 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "maze/position.h"
 #include "maze/progress.h"
 #include "output/output_buffer.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -60,18 +60,19 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
 bool writeFiles(const TextSource& source, TextBuffers& buffers) {
   Turns turns;
   turns.written.note(startPages(buffers));
-  std::vector<std::thread> threads;
+  std::vector<Thread> threads;
   try {
     threads.reserve(buffers.spellers.size() - 1);
     for (std::size_t i = 1; i < buffers.spellers.size(); ++i) {
-      threads.emplace_back(spellBands, std::cref(source), std::ref(buffers),
-                           std::ref(buffers.spellers[i]), std::ref(turns));
+      Speller& own = buffers.spellers[i];
+      threads.emplace_back(
+          [&source, &buffers, &own, &turns] { spellBands(source, buffers, own, turns); });
     }
   } catch (const std::exception&) {
     // No more threads can be had: those that run, this one among them, take every band.
   }
   spellBands(source, buffers, buffers.spellers[0], turns);
-  for (std::thread& thread : threads) {
+  for (Thread& thread : threads) {
     thread.join();
   }
   turns.written.note(endPages(buffers));

@@ -82,5 +82,5 @@ void returnFreedMemory();
 unsigned usableProcessors(const ControlGroups& groups);
 
 // Returns the address space a thread's stack takes, which counts against ulimit -v like any
-// other mapping. Cannot fail.
+// other mapping: what a Thread (platform/threads.h) maps. Cannot fail.
 std::uint64_t threadStackBytes();

@@ -199,9 +199,15 @@ unsigned usableProcessors(const ControlGroups& groups) {
 }
 
 std::uint64_t threadStackBytes() {
-  // What the C library gives a thread: its default, which it took from the soft stack limit as
-  // the program started unless the program set it since; or that limit, or 8 MiB without one.
+  // The C library's default for a thread, which it took from the soft stack limit as the
+  // program started unless the program set it since; or that limit, or 8 MiB without one. And a
+  // guard page below it.
   constexpr std::uint64_t fallback = std::uint64_t{8} << 20U;
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::uint64_t guard = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
+  const auto withGuard = [guard](std::uint64_t bytes) {
+    return (bytes + guard - 1) / guard * guard + guard;
+  };
 #if defined(__GLIBC__)
   pthread_attr_t attributes;
   std::size_t bytes = 0;
@@ -209,14 +215,13 @@ std::uint64_t threadStackBytes() {
     const bool told = pthread_attr_getstacksize(&attributes, &bytes) == 0 && bytes != 0;
     pthread_attr_destroy(&attributes);
     if (told) {
-      return static_cast<std::uint64_t>(bytes) + 4096;  // And a guard page below it.
+      return withGuard(bytes);
     }
   }
 #endif
   rlimit limit{};
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-    return fallback;
+    return withGuard(fallback);
   }
-  // And a guard page below it.
-  return static_cast<std::uint64_t>(limit.rlim_cur) + 4096;
+  return withGuard(static_cast<std::uint64_t>(limit.rlim_cur));
 }

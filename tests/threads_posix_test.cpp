@@ -1,0 +1,107 @@
+// The pass's own threads: each runs its body on a stack mapped for it, gone once it is joined.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "platform/resources.h"
+#include "platform/threads.h"
+
+namespace {
+
+// Returns the bytes this process has mapped, as /proc/self/statm's first field tells; read
+// with no allocation, which on a thread of its own could map the C library a heap for it.
+std::uint64_t mappedBytes() {
+  char text[64] = {};
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd == -1 ? -1 : read(fd, text, sizeof text - 1);
+  if (fd != -1) {
+    close(fd);
+  }
+  return got <= 0
+             ? 0
+             : std::strtoull(text, nullptr, 10) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Thread, RunsOnTheStackTheMemoryCheckCountsAndUnmapsItOnceJoined) {
+  for (int i = 0; i < 3; ++i) {
+    std::uint64_t during = 0;
+    std::size_t stack = 0;
+    Thread thread([&during, &stack] {
+      pthread_attr_t attributes;
+      if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &stack);
+        pthread_attr_destroy(&attributes);
+      }
+      // Last, after whatever the C library maps for a thread that allocates.
+      during = mappedBytes();
+    });
+    thread.join();
+    EXPECT_FALSE(thread.joinable());
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(stack + page, threadStackBytes());
+    // The C library keeps its own threads' stacks mapped for the next ones. (A sanitizer maps
+    // more for each thread, and unmaps it too.)
+    EXPECT_LE(mappedBytes() + threadStackBytes(), during);
+  }
+}
+
+TEST(Thread, IsJoinedWhenMovedOverOrLeft) {
+  std::atomic<int> ran{0};
+  const auto slowly = [&ran] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++ran;
+  };
+  {
+    Thread first(slowly);
+    Thread second(std::move(first));
+    EXPECT_FALSE(first.joinable());  // NOLINT(bugprone-use-after-move): what a move leaves.
+    EXPECT_TRUE(second.joinable());
+  }
+  EXPECT_EQ(ran, 1);
+  std::atomic<bool> go{false};
+  Thread thread(slowly);
+  thread = Thread([&ran, &go] {
+    while (!go) {
+      std::this_thread::yield();
+    }
+    ++ran;
+  });
+  EXPECT_EQ(ran, 2);  // The one moved over, joined.
+  go = true;
+  thread.join();
+  EXPECT_EQ(ran, 3);
+  thread.join();  // Nothing left to join.
+}
+
+TEST(Thread, SaysSoWhenNoStackCanBeHad) {
+  const pid_t child = fork();
+  if (child == 0) {
+    // Room for a few pages, not for a stack.
+    rlimit limit{};
+    limit.rlim_cur = mappedBytes() + (std::uint64_t{1} << 16U);
+    limit.rlim_max = RLIM_INFINITY;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      Thread thread([] {});
+      _exit(3);
+    } catch (const std::system_error&) {
+      _exit(5);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+}  // namespace
