@@ -1116,6 +1116,32 @@ TEST(DiskCheck, AFileSystemThatMakesInodesAsItGoesHasAFileForEveryFile) {
   EXPECT_EQ(namesIn("disk").size(), 60U);
 }
 
+TEST(DiskCheck, OnBtrfsASizeAcceptedRightAfterAPassIsWrittenWhole) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  // Right after a pass, btrfs still counts as free what its files will take once it commits:
+  // 128 MiB has room for the pair of 3505 x 3505, 49 MB, once beside the old ones and then only
+  // in their place.
+  TempDir dir;
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
+  }
+  for (const char* seed : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("seed ") + seed);
+    const std::vector<std::string> arguments = {"-q", "--seed", seed, "3505", "3505"};
+    Surroundings surroundings;
+    surroundings.arguments = arguments;
+    surroundings.arguments.insert(surroundings.arguments.begin(), {"-C", "disk"});
+    const MazeRun run = runMaze("", dir.path(), surroundings);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> made = pairMadeBy(arguments);
+    EXPECT_TRUE(readFile("disk/Maze.txt") == made[0] && readFile("disk/Ans.txt") == made[1])
+        << "not the pair of this seed";
+  }
+}
+
 TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {
   if (!onLinux()) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";

@@ -168,10 +168,13 @@ void addNeed(std::vector<DiskNeed>& needs, const FileSpot& spot, std::uint64_t b
   needs[at].filesInPlace += made && !spot.exists ? 1 : 0;
 }
 
-// Where the files of a pass fit on their disks: beside the old ones, or only in their place.
+// Where the files of a pass fit on their disks: beside the old ones, or only in their place;
+// and whether on some disk they would take more than half of what is free, where a free count
+// that lags the disk's writes could be what decides.
 struct DiskFit {
   bool beside;
   bool inPlace;
+  bool close;
 };
 
 // Takes the options and the pass's files; returns whether they fit in what their file
@@ -187,7 +190,7 @@ DiskFit filesFitOnDisk(const OutputOptions& options, const PassFileSizes& files)
   if (options.view && streamSpot(stderr, view)) {
     addNeed(needs, view, files.viewBytes, 0, false);
   }
-  DiskFit fit{true, true};
+  DiskFit fit{true, true, false};
   for (std::size_t i = 0; i < needs.size(); ++i) {
     const DiskHeadroom& headroom = needs[i].spot.headroom;
     const std::uint64_t need = saturatingPlus(
@@ -197,8 +200,24 @@ DiskFit filesFitOnDisk(const OutputOptions& options, const PassFileSizes& files)
                  saturatingPlus(needs[i].filesBeside, diskReserveFiles) <= freeFiles;
     fit.inPlace = fit.inPlace && need <= saturatingPlus(headroom.freeBytes, needs[i].givenBack) &&
                   saturatingPlus(needs[i].filesInPlace, diskReserveFiles) <= freeFiles;
+    fit.close = fit.close || need > headroom.freeBytes / 2;
   }
   return fit;
+}
+
+// Takes the pass's files; has each file system they land on that tells its free space late
+// commit it. Returns whether one did.
+bool settleFileSystems(const PassFileSizes& files) {
+  bool settled = false;
+  std::vector<std::uint64_t> devices;
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const std::uint64_t device = files.spots[i].device;
+    if (std::find(devices.begin(), devices.end(), device) == devices.end()) {
+      devices.push_back(device);
+      settled = settleFreeSpace(files.paths[i]) || settled;
+    }
+  }
+  return settled;
 }
 
 }  // namespace
@@ -207,8 +226,13 @@ PassHeadroom headroomForPass(std::int32_t width, std::int32_t height, std::uint6
                              const OutputOptions& options, PassPlan& plan) {
   try {
     // The files' paths take memory too, which may be what is short.
-    const PassFileSizes files = passFileSizes(width, height, options);
-    const DiskFit disk = filesFitOnDisk(options, files);
+    PassFileSizes files = passFileSizes(width, height, options);
+    DiskFit disk = filesFitOnDisk(options, files);
+    // Right after a pass, btrfs still counts what its files will take as free.
+    if (disk.close && settleFileSystems(files)) {
+      files = passFileSizes(width, height, options);
+      disk = filesFitOnDisk(options, files);
+    }
     const SystemHeadroom system = systemHeadroom(memoryCap);
     plan = planThisPass(width, height, system, options, files, disk.beside);
     if (!plan.fits && disk.beside) {

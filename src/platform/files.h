@@ -44,6 +44,11 @@ FileSpot fileSpot(const std::string& path);
 // old bytes not counted, since what is written goes on after them.
 bool streamSpot(std::FILE* stream, FileSpot& spot);
 
+// Takes a file's path; where its file system tells its free space as of its last commit (btrfs:
+// what was written since still waits for its blocks, what was removed still holds them), commits
+// it, so that fileSpot tells what is free now. Returns whether it did; cannot fail otherwise.
+bool settleFreeSpace(const std::string& path);
+
 // A pass's hold on its folder against every other pass in it, from before its files are
 // opened until they are in place, so that two runs never mix their mazes' files.
 struct FolderHold {

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #if defined(__linux__)
 #include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #endif
 #include <fcntl.h>
 #include <pthread.h>
@@ -418,6 +420,32 @@ FileSpot fileSpot(const std::string& path) {
     spot.oldBytes = static_cast<std::uint64_t>(status.st_blocks) * 512U;
   }
   return spot;
+}
+
+bool settleFreeSpace(const std::string& path) {
+#if defined(__linux__)
+  struct stat status {};
+  const bool exists = stat(path.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    return false;  // A FIFO or a device is opened by no check.
+  }
+  const std::string where = exists ? path : folderOf(path);
+  struct statfs system {};
+  if (statfs(where.c_str(), &system) != 0 ||
+      static_cast<std::uint32_t>(system.f_type) != BTRFS_SUPER_MAGIC) {
+    return false;
+  }
+  const int fd = open(where.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd == -1) {
+    return false;
+  }
+  const bool settled = syncfs(fd) == 0;
+  close(fd);
+  return settled;
+#else
+  static_cast<void>(path);
+  return false;
+#endif
 }
 
 bool streamSpot(std::FILE* stream, FileSpot& spot) {

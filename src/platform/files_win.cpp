@@ -170,6 +170,12 @@ bool streamSpot(std::FILE* stream, FileSpot& spot) {
   return true;
 }
 
+// NTFS tells its free space as it is.
+bool settleFreeSpace(const std::string& path) {
+  static_cast<void>(path);
+  return false;
+}
+
 bool holdFolder(const std::string& folder, FolderHold& hold) {
   hold.handle = -1;
   const std::wstring wide = wideFromUtf8(folder.empty() ? "." : folder);
