@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -95,13 +96,14 @@ std::vector<std::string> writeEarlierPair() {
 // Every signal that ends the program unless it is handled, and the one that cannot be.
 const int stoppingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGKILL};
 
-// Takes the arguments, the surroundings' environment, how long to let the program run, the
-// signal to stop it with and the stack limit (0 for the usual one); runs it in the current
+// Takes the arguments, the surroundings' environment, what to wait for while the program runs,
+// the signal to stop it with and the stack limit (0 for the usual one); runs it in the current
 // folder, its streams on /dev/null, and stops it. Returns whether it ended as a stopped program
 // must: by that signal, or done before it came, with status 0.
 bool runAndStop(const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& environment,
-                std::chrono::milliseconds after, int signal, std::uint64_t stackLimit = 0) {
+                const std::function<void()>& waitForTheMoment, int signal,
+                std::uint64_t stackLimit = 0) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -128,7 +130,7 @@ bool runAndStop(const std::vector<std::string>& arguments,
     command.insert(command.end(), arguments.begin(), arguments.end());
     execute(command);
   }
-  std::this_thread::sleep_for(after);
+  waitForTheMoment();
   kill(child, signal);
   int status = 0;
   if (waitpid(child, &status, 0) != child) {
@@ -136,6 +138,14 @@ bool runAndStop(const std::vector<std::string>& arguments,
   }
   return (WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
          (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// As above, stopping the program a while after it starts.
+bool runAndStop(const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& environment,
+                std::chrono::milliseconds after, int signal, std::uint64_t stackLimit = 0) {
+  return runAndStop(
+      arguments, environment, [after] { std::this_thread::sleep_for(after); }, signal, stackLimit);
 }
 
 bool onLinux() {
@@ -1233,6 +1243,167 @@ TEST(DiskCheck, AViewRedirectedToAFileIsCountedForEveryMazeOfARun) {
             "maze: the files of 3 mazes of 501 x 501 cells need more disk space than is free\n");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_TRUE(written);
+}
+
+TEST(Replacing, OnWindowsAStopLeavesNoNewFileEvenBeforeTheNextRun) {
+  if (onLinux()) {
+    GTEST_SKIP() << "maze.exe's, under wine: on Linux, what a kill leaves of named new files the "
+                    "next run clears";
+  }
+  // 8001 x 8001: 128 MB a file, most of a second under wine. Ctrl-C reaches a console program
+  // under wine as SIGINT; SIGKILL is as the task manager's end.
+  const std::vector<std::string> arguments = {"-q", "--seed", "2", "8001", "8001"};
+  const std::vector<std::string> whole = pairMadeBy(arguments);
+  for (const int signal : {SIGINT, SIGKILL}) {
+    for (int delay = 300; delay <= 1500; delay += 300) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " ms");
+      TempDir dir;
+      const std::vector<std::string> old = writeEarlierPair();
+      EXPECT_TRUE(runAndStop(arguments, {}, std::chrono::milliseconds(delay), signal))
+          << "not ended by the signal";
+      const std::vector<std::string> left = pairNow();
+      EXPECT_TRUE(left == old || left == whole)
+          << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
+      EXPECT_EQ(folderNames(), justThePair);
+    }
+  }
+}
+
+// A wine server of a test's own, whose renames are slow: wine's programs have their files
+// renamed by their server. For a prefix of hard links to the suite's, which it stops at the end.
+class SlowWineServer {
+ public:
+  // Takes the folder the prefix goes in.
+  explicit SlowWineServer(const std::filesystem::path& folder)
+      : prefix_((folder / "prefix").string()) {
+    const char* suite = std::getenv("WINEPREFIX");
+    const std::string start = "cp -al '" + std::string(suite == nullptr ? "" : suite) + "' '" +
+                              prefix_ + "' && WINEPREFIX='" + prefix_ + "' LD_PRELOAD='" +
+                              SLOW_RENAMES_LIBRARY +
+                              "' wineserver -p 30 </dev/null >/dev/null 2>&1";
+    started_ = suite != nullptr && std::system(start.c_str()) == 0;
+  }
+  ~SlowWineServer() {
+    const std::string stop = "WINEPREFIX='" + prefix_ + "' wineserver -k >/dev/null 2>&1";
+    if (started_ && std::system(stop.c_str()) != 0) {
+      ADD_FAILURE() << "the test's wine server did not stop";
+    }
+  }
+  SlowWineServer(const SlowWineServer&) = delete;
+  SlowWineServer& operator=(const SlowWineServer&) = delete;
+
+  bool started() const { return started_; }
+  // The environment of a program that it serves.
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"WINEPREFIX", prefix_}};
+  }
+
+ private:
+  std::string prefix_;
+  bool started_ = false;
+};
+
+TEST(Replacing, OnWindowsCtrlCWaitsForAMazesFilesToChangeNames) {
+  if (onLinux()) {
+    GTEST_SKIP() << "maze.exe's, under wine (a Linux stop while names change: "
+                    "AStopWhileTheNamesChangeWaitsForThemAll)";
+  }
+  const TempDir servers;
+  const SlowWineServer server(servers.path());
+  ASSERT_TRUE(server.started());
+  // Three sheets, four files each, every rename 20 ms.
+  const std::vector<std::string> arguments = {"-q",      "--svg", "--seed", "3",
+                                              "--count", "3",     "301",    "301"};
+  const FolderFiles made = folderMadeBy(arguments);
+  ASSERT_EQ(made.names.size(), 3U * 4);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    for (const std::string& name : made.names) {
+      writeFile(name, "an earlier " + name);
+    }
+    // Ctrl-C as the first sheet's first file has its new name, while the next ones change.
+    const auto firstRenamed = [] {
+      const char* const first[] = {"Maze-1.txt", "Ans-1.txt", "Maze-1.svg", "Ans-1.svg"};
+      const auto renamed = [](const char* name) {
+        return readFile(name).rfind("an earlier ", 0) != 0;
+      };
+      // Ten seconds at the most.
+      for (int i = 0; i < 20000 && std::none_of(std::begin(first), std::end(first), renamed); ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    };
+    EXPECT_TRUE(runAndStop(arguments, server.environment(), firstRenamed, SIGINT))
+        << "not ended by the signal";
+    EXPECT_EQ(folderNames(), made.names) << "left behind, or lost";
+    for (const char* sheet : {"-1.", "-2.", "-3."}) {
+      std::string sheetIs;
+      for (std::size_t i = 0; i < made.names.size(); ++i) {
+        const std::string& name = made.names[i];
+        if (name.find(sheet) != std::string::npos) {
+          const std::string bytes = readFile(name);
+          sheetIs += bytes == made.bytes[i] ? 'n' : bytes == "an earlier " + name ? 'o' : '?';
+        }
+      }
+      EXPECT_TRUE(sheetIs == "nnnn" || sheetIs == "oooo")
+          << "sheet " << sheet << ": " << sheetIs << " (n new, o old)";
+    }
+  }
+}
+
+// Takes a path; returns whether some process holds the file there open.
+bool heldOpen(const std::filesystem::path& path) {
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    std::error_code unreadable;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", unreadable)) {
+      std::error_code gone;
+      if (std::filesystem::read_symlink(fd.path(), gone) == path) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(Replacing, OnWindowsAFileAnotherProgramHoldsOpenKeepsTheOldPair) {
+  if (onLinux()) {
+    GTEST_SKIP() << "maze.exe's, under wine: a file open elsewhere cannot be renamed over there";
+  }
+  TempDir dir;
+  const std::vector<std::string> old = writeEarlierPair();
+  // A shell's redirection holds Ans.txt open while the shell reads a line, after a prompt it
+  // writes there: wine's cmd writes a space.
+  int line[2];
+  ASSERT_EQ(pipe(line), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    dup2(line[0], 0);
+    close(line[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execute({"wine", "cmd", "/c", "set /p line= >> Ans.txt"});
+  }
+  close(line[0]);
+  const std::filesystem::path held = std::filesystem::current_path() / pair[1];
+  for (int i = 0; i < 600 && !heldOpen(held); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const bool holding = heldOpen(held);
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "--seed", "2", "21", "15"};
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(write(line[1], "\r\n", 2), 2);
+  close(line[1]);
+  EXPECT_EQ(exitStatusOf(holder), 0);
+  ASSERT_TRUE(holding) << "cmd never held Ans.txt";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("'Ans.txt'"), std::string::npos) << run.err;
+  const std::vector<std::string> left = pairNow();
+  EXPECT_EQ(left[0], old[0]);
+  EXPECT_EQ(left[1].substr(0, old[1].size()), old[1]);
+  EXPECT_EQ(folderNames(), justThePair);
 }
 
 TEST(Replacing, OnWindowsTooTheNewPairReplacesTheOldAndAStaleNewFileGoes) {

@@ -129,6 +129,42 @@ bool plainFile(const std::wstring& path) {
   return plain;
 }
 
+// Takes a file open for deleting and whether it goes when its last handle closes; says so to the
+// system. Returns false on failure.
+bool deleteOnClose(HANDLE file, bool goes) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = goes ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
+         0;
+}
+
+// Held while a pass's new files are put in place, and by a console event that would end the
+// program, which takes it and keeps it: Ctrl-C, Ctrl-Break or a closed console ends the program
+// before the first rename or after the last.
+SRWLOCK namesChanging = SRWLOCK_INIT;
+
+// Takes a console event; waits for the new files being put in place, if any, and leaves the
+// event to the next handler, the one that ends the program.
+BOOL WINAPI waitForNamesToChange(DWORD event) {
+  static_cast<void>(event);
+  AcquireSRWLockExclusive(&namesChanging);
+  return FALSE;
+}
+
+// Takes a path; returns 0 when the file there, if any, may be replaced now, else the Windows
+// error its replacing would meet: a file another program holds open (an editor, a shell's
+// redirection) cannot be renamed over. Opened unshared, it is open to no one else.
+DWORD replaceRefusal(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
+  }
+  CloseHandle(file);
+  return 0;
+}
+
 // Takes a new file; removes its temporary name, if it has taken it.
 void removeTemporary(NewFile& file) {
   if (file.named) {
@@ -260,8 +296,8 @@ bool openNewFile(const std::string& path, bool replace, NewFile& file) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int tries = 0; tries < 16 && handle == INVALID_HANDLE_VALUE; ++tries) {
       file.wideTemporary = wideFromUtf8(file.temporary);
-      handle = CreateFileW(file.wideTemporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      handle = CreateFileW(file.wideTemporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
         break;
       }
@@ -271,6 +307,11 @@ bool openNewFile(const std::string& path, bool replace, NewFile& file) {
     }
     if (handle != INVALID_HANDLE_VALUE) {
       file.named = true;
+      // Gone with its handle until it is put in place, however the program ends: by Ctrl-C, by
+      // a closed console, by the task manager.
+      deleteOnClose(handle, true);
+      static const bool handled = SetConsoleCtrlHandler(waitForNamesToChange, TRUE) != 0;
+      static_cast<void>(handled);
       const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       file.file = fd != -1 ? _fdopen(fd, "wb") : nullptr;
       if (file.file == nullptr) {
@@ -308,14 +349,28 @@ std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
       files[i].error = error;
     }
   };
+  AcquireSRWLockExclusive(&namesChanging);
   for (std::size_t i = 0; i < count; ++i) {
     NewFile& file = files[i];
     if (file.file != nullptr) {
+      // Kept once closed, to be put in place.
+      if (whole && file.named &&
+          !deleteOnClose(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.file))), false)) {
+        fail(i, errnoOf(GetLastError()));
+      }
       const bool flushed = std::fflush(file.file) == 0;
       if (std::fclose(file.file) != 0 || !flushed) {
         fail(i, errno);
       }
       file.file = nullptr;
+    }
+  }
+  // A rename that fails after others cannot be undone, the files they replaced being gone: what
+  // would refuse one refuses them all first.
+  for (std::size_t i = 0; i < count && whole && failed == count; ++i) {
+    const DWORD refusal = files[i].named ? replaceRefusal(files[i].widePath) : 0;
+    if (refusal != 0) {
+      fail(i, errnoOf(refusal));
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -330,6 +385,7 @@ std::size_t finishNewFiles(NewFile* files, std::size_t count, bool whole) {
     }
     removeTemporary(file);
   }
+  ReleaseSRWLockExclusive(&namesChanging);
   return failed;
 }
 
