@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,22 @@ std::uint64_t mappedBytes() {
              : std::strtoull(text, nullptr, 10) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Returns whether /proc/self/statm tells this process's own mappings: under qemu-user it tells
+// the emulator's.
+bool mappingsTold() {
+  constexpr std::size_t probe = std::size_t{64} << 20U;
+  const std::uint64_t before = mappedBytes();
+  void* const mapped = mmap(nullptr, probe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    return false;
+  }
+  const bool told = mappedBytes() >= before + probe;
+  munmap(mapped, probe);
+  return told;
+}
+
 TEST(Thread, RunsOnTheStackTheMemoryCheckCountsAndUnmapsItOnceJoined) {
+  const bool told = mappingsTold();
   for (int i = 0; i < 3; ++i) {
     std::uint64_t during = 0;
     std::size_t stack = 0;
@@ -51,7 +67,9 @@ TEST(Thread, RunsOnTheStackTheMemoryCheckCountsAndUnmapsItOnceJoined) {
     EXPECT_EQ(stack + page, threadStackBytes());
     // The C library keeps its own threads' stacks mapped for the next ones. (A sanitizer maps
     // more for each thread, and unmaps it too.)
-    EXPECT_LE(mappedBytes() + threadStackBytes(), during);
+    if (told) {
+      EXPECT_LE(mappedBytes() + threadStackBytes(), during);
+    }
   }
 }
 
@@ -90,7 +108,11 @@ TEST(Thread, SaysSoWhenNoStackCanBeHad) {
     rlimit limit{};
     limit.rlim_cur = mappedBytes() + (std::uint64_t{1} << 16U);
     limit.rlim_max = RLIM_INFINITY;
-    setrlimit(RLIMIT_AS, &limit);
+    rlimit seen{};
+    if (!mappingsTold() || setrlimit(RLIMIT_AS, &limit) != 0 || getrlimit(RLIMIT_AS, &seen) != 0 ||
+        seen.rlim_cur != limit.rlim_cur) {
+      _exit(6);  // An emulator keeps the limit to itself.
+    }
     try {
       Thread thread([] {});
       _exit(3);
@@ -101,6 +123,9 @@ TEST(Thread, SaysSoWhenNoStackCanBeHad) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 6) {
+    GTEST_SKIP() << "an emulator keeps address-space limits to itself";
+  }
   EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
