@@ -129,4 +129,35 @@ TEST(Thread, SaysSoWhenNoStackCanBeHad) {
   EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
+TEST(Thread, LeavesNoStackMappedWhenNoThreadCanBeHad) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "it takes root, to run as a user of its own at that user's process limit";
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    // As nobody, at a process limit of 1 that this process takes already: the stack can be had,
+    // the thread cannot.
+    const rlimit one{1, 1};
+    if (!mappingsTold() || setgid(65534) != 0 || setuid(65534) != 0 ||
+        setrlimit(RLIMIT_NPROC, &one) != 0) {
+      _exit(6);
+    }
+    const std::uint64_t before = mappedBytes();
+    try {
+      Thread thread([] {});
+      _exit(3);
+    } catch (const std::system_error&) {
+      _exit(mappedBytes() == before ? 5 : 4);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 6) {
+    GTEST_SKIP() << "no user of its own, or an emulator's mappings";
+  }
+  EXPECT_NE(WEXITSTATUS(status), 3) << "a thread was had";
+  EXPECT_EQ(WEXITSTATUS(status), 5) << "its stack is still mapped";
+}
+
 }  // namespace
