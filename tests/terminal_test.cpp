@@ -344,17 +344,26 @@ TEST(Terminal, ALongPassShowsHowFarItHasGotAndErasesItBeforeItsMaze) {
 }
 
 TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
-  TempDir dir;
-  Terminal terminal(dir.path());
-  ASSERT_TRUE(terminal.started());
-  terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
-  terminal.type("12001 12001");
-  const auto shown = terminal.waitFor([](const auto& l) { return contains(l, "%"); });
-  ASSERT_TRUE(contains(shown, "%")) << "no progress line";
-  terminal.interrupt();
-  terminal.exitStatus();
-  const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
-  EXPECT_FALSE(contains(lines, "%")) << lines.back();
+  // With new files that have no names, and with those that have names to remove as the program
+  // ends (which AddressSanitizer's place keeps from being made so).
+  std::vector<std::pair<const char*, std::string>> makings = {{"unnamed", ""}};
+  if (programUnderTest().size() == 1 && !underAddressSanitizer) {
+    makings.emplace_back("named", std::string("LD_PRELOAD='") + NO_UNNAMED_FILES_LIBRARY + "' ");
+  }
+  for (const auto& [what, environment] : makings) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    Terminal terminal(dir.path(), environment + commandLine());
+    ASSERT_TRUE(terminal.started());
+    terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+    terminal.type("12001 12001");
+    const auto shown = terminal.waitFor([](const auto& l) { return contains(l, "%"); });
+    ASSERT_TRUE(contains(shown, "%")) << "no progress line";
+    terminal.interrupt();
+    terminal.exitStatus();
+    const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
+    EXPECT_FALSE(contains(lines, "%")) << lines.back();
+  }
 }
 
 TEST(Terminal, CtrlCIgnoredAsByABackgroundJobIsIgnoredWhileTheProgressLineShows) {

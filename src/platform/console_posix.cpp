@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/process.h"
 
 const char platformHelpSwitch[] = "";
 
@@ -20,32 +21,13 @@ constexpr char eraseLine[] = "\r\x1b[K";
 // Whether a progress line stands on the terminal, for an interruption to erase.
 volatile std::sig_atomic_t progressShown = 0;
 
-// Takes SIGINT; erases the progress line, if one stands, and ends the program as the signal
-// would have.
-extern "C" void eraseAndEnd(int signal) {
+// Erases the progress line, if one stands: the clean-up's step before a signal ends the
+// program.
+void eraseShownLine() {
   if (progressShown != 0) {
     // Nothing is left to do when it fails.
     const ssize_t written = write(STDERR_FILENO, eraseLine, sizeof eraseLine - 1);
     static_cast<void>(written);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Makes Ctrl-C erase a progress line before it ends the program, unless the signal is ignored
-// (a background job's).
-void eraseOnInterrupt() {
-  static bool set = false;
-  if (set) {
-    return;
-  }
-  set = true;
-  struct sigaction action {};
-  if (sigaction(SIGINT, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
-    action.sa_handler = eraseAndEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
   }
 }
 
@@ -69,7 +51,7 @@ void showProgressLine(const char* text) {
     // Back to the line's start, the text, the rest of the line cleared, and back again.
     char line[128];
     const int length = std::snprintf(line, sizeof line, "\r%s\x1b[K\r", text);
-    eraseOnInterrupt();
+    cleanUpOnEnding(eraseShownLine);
     progressShown = 1;
     writeConsole(line, static_cast<std::size_t>(length));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -117,10 +118,10 @@ constexpr int progressColumns = 40;
 // Whether a progress line stands in the console window, for Ctrl-C to erase.
 volatile LONG progressShown = 0;
 
-// Takes a console event; on Ctrl-C or Ctrl-Break erases the progress line, if one stands, and
-// leaves the event to the next handler, the one that ends the program.
-BOOL WINAPI eraseOnInterrupt(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && progressShown != 0) {
+// Erases the progress line, if one stands: the clean-up's step before a console event ends the
+// program.
+void eraseShownLine() {
+  if (progressShown != 0) {
     wchar_t blank[progressColumns + 3];
     blank[0] = L'\r';
     std::wmemset(blank + 1, L' ', progressColumns);
@@ -128,7 +129,6 @@ BOOL WINAPI eraseOnInterrupt(DWORD event) {
     DWORD written = 0;
     WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), blank, progressColumns + 2, &written, nullptr);
   }
-  return FALSE;
 }
 
 // Takes a line of the progress line's text; writes it over the line shown before.
@@ -145,8 +145,7 @@ void writeProgressLine(const char* text) {
 
 void showProgressLine(const char* text) {
   if (errorStreamIsConsole()) {
-    static const bool handled = SetConsoleCtrlHandler(eraseOnInterrupt, TRUE) != 0;
-    static_cast<void>(handled);
+    cleanUpOnEnding(eraseShownLine);
     progressShown = 1;
     writeProgressLine(text);
   }

@@ -24,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ending_signals_posix.h"
 #include "platform/files.h"
 #include "platform/new_files.h"
+#include "platform/process.h"
 
 std::string pathIn(const std::string& folder, const char* name) {
   if (folder.empty()) {
@@ -77,44 +79,20 @@ std::uint64_t entropy() {
 constexpr std::size_t pendingNames = 8;
 char pendingName[pendingNames][4096];
 volatile std::sig_atomic_t pendingSet[pendingNames] = {};
-// Every signal that ends the program unless it is handled: a closed terminal, Ctrl-C, Ctrl-\,
-// kill, and a reader gone, where that is not ignored.
-constexpr int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-constexpr std::size_t endingCount = sizeof endingSignals / sizeof endingSignals[0];
-struct sigaction previousAction[endingCount];
-bool removingOnSignal = false;
 
-// Takes an ending signal; removes the new files' temporary names and passes the signal on to
-// what would have had it.
-extern "C" void removeAndPassOn(int signal) {
+// Removes the new files' temporary names: the clean-up's step before a signal ends the program.
+void removePendingNames() {
   for (std::size_t i = 0; i < pendingNames; ++i) {
     if (pendingSet[i] != 0) {
       unlink(pendingName[i]);
     }
   }
-  for (std::size_t i = 0; i < endingCount; ++i) {
-    if (endingSignals[i] == signal) {
-      sigaction(signal, &previousAction[i], nullptr);
-    }
-  }
-  raise(signal);
 }
 
-// Takes a temporary name; keeps it for removal should the program be ended by a signal, the
-// handler set where the signals are not ignored. Returns its slot, or -1 when none is free.
+// Takes a temporary name; keeps it for removal should the program be ended by a signal. Returns
+// its slot, or -1 when none is free.
 int keepPending(const std::string& name) {
-  if (!removingOnSignal) {
-    removingOnSignal = true;
-    for (std::size_t i = 0; i < endingCount; ++i) {
-      struct sigaction action {};
-      sigaction(endingSignals[i], nullptr, &previousAction[i]);
-      if (previousAction[i].sa_handler != SIG_IGN) {
-        action.sa_handler = removeAndPassOn;
-        sigemptyset(&action.sa_mask);
-        sigaction(endingSignals[i], &action, nullptr);
-      }
-    }
-  }
+  cleanUpOnEnding(removePendingNames);
   for (std::size_t i = 0; i < pendingNames; ++i) {
     if (pendingSet[i] == 0 && name.size() < sizeof pendingName[i]) {
       std::memcpy(pendingName[i], name.c_str(), name.size() + 1);
@@ -125,20 +103,11 @@ int keepPending(const std::string& name) {
   return -1;
 }
 
-// Takes a temporary name; forgets it if it was kept, and once none is kept gives the signals
-// back to their earlier handlers.
+// Takes a temporary name; forgets it if it was kept.
 void dropPending(const std::string& name) {
-  bool kept = false;
   for (std::size_t i = 0; i < pendingNames; ++i) {
     if (pendingSet[i] != 0 && name == pendingName[i]) {
       pendingSet[i] = 0;
-    }
-    kept = kept || pendingSet[i] != 0;
-  }
-  if (!kept && removingOnSignal) {
-    removingOnSignal = false;
-    for (std::size_t i = 0; i < endingCount; ++i) {
-      sigaction(endingSignals[i], &previousAction[i], nullptr);
     }
   }
 }

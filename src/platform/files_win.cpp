@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/new_files.h"
+#include "platform/process.h"
 #include "platform/windows_text.h"
 
 std::string pathIn(const std::string& folder, const char* name) {
@@ -143,12 +144,10 @@ bool deleteOnClose(HANDLE file, bool goes) {
 // before the first rename or after the last.
 SRWLOCK namesChanging = SRWLOCK_INIT;
 
-// Takes a console event; waits for the new files being put in place, if any, and leaves the
-// event to the next handler, the one that ends the program.
-BOOL WINAPI waitForNamesToChange(DWORD event) {
-  static_cast<void>(event);
+// Waits for the new files being put in place, if any, and keeps them from changing after:
+// the clean-up's step before a console event ends the program.
+void waitForNamesToChange() {
   AcquireSRWLockExclusive(&namesChanging);
-  return FALSE;
 }
 
 // Takes a path; returns 0 when the file there, if any, may be replaced now, else the Windows
@@ -310,8 +309,7 @@ bool openNewFile(const std::string& path, bool replace, NewFile& file) {
       // Gone with its handle until it is put in place, however the program ends: by Ctrl-C, by
       // a closed console, by the task manager.
       deleteOnClose(handle, true);
-      static const bool handled = SetConsoleCtrlHandler(waitForNamesToChange, TRUE) != 0;
-      static_cast<void>(handled);
+      cleanUpOnEnding(waitForNamesToChange);
       const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       file.file = fd != -1 ? _fdopen(fd, "wb") : nullptr;
       if (file.file == nullptr) {

@@ -25,6 +25,17 @@ bool ensureStandardStreams();
 // Does nothing where writes raise no such signals; cannot fail.
 void ignoreWriteSignals();
 
+// A step of the clean-up before a signal ends the program (a closed terminal, Ctrl-C, Ctrl-\,
+// kill; on Windows a console's Ctrl-C, Ctrl-Break or closing). A signal's handler runs it: it
+// makes only the calls that are safe there.
+using EndingStep = void (*)();
+
+// Takes a step; has every such signal that is not ignored take it, after the steps given before
+// it, and then end the program as it would have. The handler is set the first time, once; a step
+// given again is taken once. Cannot fail: past the few steps there is room for, a step is not
+// taken.
+void cleanUpOnEnding(EndingStep step);
+
 // The stack the program's threads, its first among them, are given at the least: many times
 // what its deepest call takes, since the system's own calls (the dynamic linker's first lookups
 // among them) take more than the program's.
