@@ -1150,6 +1150,19 @@ TEST(DiskCheck, OnBtrfsASizeAcceptedRightAfterAPassIsWrittenWhole) {
     EXPECT_TRUE(readFile("disk/Maze.txt") == made[0] && readFile("disk/Ans.txt") == made[1])
         << "not the pair of this seed";
   }
+  // Each size asked about that comes close has the disk committed, and what that takes is given
+  // back: forty refused in a dialogue that may have few files open, and then one written.
+  std::string input;
+  for (int i = 0; i < 40; ++i) {
+    input += "5001 5001\n";
+  }
+  input += "21 15\n0\n0\n";
+  Surroundings few;
+  few.arguments = {"-C", "disk"};
+  few.openFilesLimit = 24;
+  const MazeRun run = runMaze(input, dir.path(), few);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(std::filesystem::file_size("disk/Ans.txt"), textFileBytes(21, 15));
 }
 
 TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {

@@ -228,7 +228,8 @@ MazeRun runMazeProgram(const std::vector<std::string>& program, const std::strin
     }
     for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, surroundings.addressSpaceLimit},
                                           std::pair{RLIMIT_FSIZE, surroundings.fileSizeLimit},
-                                          std::pair{RLIMIT_STACK, surroundings.stackLimit}}) {
+                                          std::pair{RLIMIT_STACK, surroundings.stackLimit},
+                                          std::pair{RLIMIT_NOFILE, surroundings.openFilesLimit}}) {
       if (bytes != 0) {
         rlimit limit{bytes, bytes};
         if (surroundings.softLimitsOnly) {

@@ -22,6 +22,7 @@ struct Surroundings {
   std::uint64_t addressSpaceLimit = 0;  // As `ulimit -v`, in bytes; 0 for none.
   std::uint64_t fileSizeLimit = 0;      // As `ulimit -f`, in bytes; 0 for none.
   std::uint64_t stackLimit = 0;         // As `ulimit -s`, in bytes; 0 for none.
+  std::uint64_t openFilesLimit = 0;     // As `ulimit -n`; 0 for none.
   bool softLimitsOnly = false;          // As `ulimit -S`: the hard limits stay as they are.
   bool errorStreamClosed = false;       // As `2>&-`.
   std::string errorStreamFile;          // As `2>FILE`; "" for the pipe the test reads.
