@@ -1165,30 +1165,28 @@ TEST(DiskCheck, OnBtrfsASizeAcceptedRightAfterAPassIsWrittenWhole) {
   EXPECT_EQ(std::filesystem::file_size("disk/Ans.txt"), textFileBytes(21, 15));
 }
 
-TEST(DiskCheck, OnBtrfsThatTheNamesLinkToTheSpaceJustFreedThereCounts) {
+TEST(DiskCheck, OnBtrfsThatANameLinksToTheSpaceJustFreedThereCounts) {
   if (!onLinux()) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount";
   }
-  // The folder is another file system's; its names link to files on a btrfs of 128 MiB, which
-  // a file of 80 MB filled until just before the run, and which still counts it for a while.
+  // The folder is another file system's; Maze.txt links to a file on a btrfs of 128 MiB, which
+  // a file filled until just before the run, and which counts it until it commits.
   TempDir dir;
   const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
   if (!disk.mounted()) {
     GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
   }
-  for (const char* name : pair) {
-    writeFile(std::string("disk/") + name, "an earlier maze\n");
-    std::filesystem::create_symlink(std::string("disk/") + name, name);
-  }
-  writeFile("disk/filler", std::string(80 << 20U, 'f'));
+  writeFile("disk/Maze.txt", "an earlier maze\n");
+  std::filesystem::create_symlink("disk/Maze.txt", "Maze.txt");
+  writeFile("disk/filler", std::string(std::size_t{128} << 20U, 'f'));  // As much as it holds.
   sync();
   std::filesystem::remove("disk/filler");
-  // 2 x 30 MB, written through the links.
+  // 18 MB, written through the link.
   Surroundings surroundings;
   surroundings.arguments = {"-q", "3001", "3001"};
   const MazeRun run = runMaze("", dir.path(), surroundings);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(std::filesystem::file_size("disk/Ans.txt"), textFileBytes(3001, 3001));
+  EXPECT_EQ(std::filesystem::file_size("disk/Maze.txt"), textFileBytes(3001, 3001));
 }
 
 TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {
