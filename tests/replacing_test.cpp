@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -184,6 +185,11 @@ class DiskFolder {
              const std::string& mkfs)
       : folder_(folder) {
     std::filesystem::create_directory(folder);
+    // In a mount namespace of the test process's own, which the programs it runs share and which
+    // takes the mounts with it however the process ends, a crash too.
+    static const bool ownMounts = geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+                                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    static_cast<void>(ownMounts);
     const std::string make = "truncate -s " + std::to_string(kib) + "K " + image + " && " + mkfs +
                              " " + image + " >/dev/null 2>&1 && mount -o loop " + image + " " +
                              folder + " 2>/dev/null";
