@@ -142,13 +142,17 @@ TEST(Thread, LeavesNoStackMappedWhenNoThreadCanBeHad) {
         setrlimit(RLIMIT_NPROC, &one) != 0) {
       _exit(6);
     }
-    const std::uint64_t before = mappedBytes();
-    try {
-      Thread thread([] {});
-      _exit(3);
-    } catch (const std::system_error&) {
-      _exit(mappedBytes() == before ? 5 : 4);
+    // A first try, for what the heap (and a sanitizer's) maps once for it.
+    std::uint64_t before = 0;
+    for (int tries = 0; tries < 2; ++tries) {
+      before = mappedBytes();
+      try {
+        Thread thread([] {});
+        _exit(3);
+      } catch (const std::system_error&) {
+      }
     }
+    _exit(mappedBytes() == before ? 5 : 4);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
