@@ -132,8 +132,9 @@ void renderCarved(benchmark::State& state) {
   source.rooms = &rooms;
   timeText(state, [&](const std::string& dir) {
     options.folder = dir;
+    FileFault fault;
     renderMazeMadeMeanwhile(
-        source, options, consoleEncoding(), plan, PassRun{}, &rooms.way, [] {}, nullptr);
+        source, options, consoleEncoding(), plan, PassRun{}, &rooms.way, [] {}, nullptr, fault);
   });
 }
 

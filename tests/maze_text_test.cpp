@@ -4,12 +4,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dialogue/texts.h"
 #include "expected_texts.h"
 #include "maze/generator.h"
 #include "output/maze_pdf.h"
@@ -116,8 +119,17 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   drawSmallMaze(grids);
   ASSERT_TRUE(std::filesystem::create_directory("Ans.txt"));
   writeFile("Maze.txt", "an earlier maze\n");
-  EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }),
-            withPlatformLineEnds("Can not Open \n"));
+  // Said by the dialogue, not here.
+  FileFault fault;
+  EXPECT_EQ(captureConsole([&] {
+              EXPECT_EQ(
+                  renderMaze(grids.maze, grids.answer, {}, ConsoleEncoding::Utf8, false, &fault),
+                  RenderResult::NotOpened);
+            }),
+            "");
+  EXPECT_EQ(fault.kind, FileFaultKind::NotOpened);
+  EXPECT_EQ(fault.path, "Ans.txt");
+  EXPECT_NE(fault.error, 0);
   EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
   ASSERT_TRUE(std::filesystem::remove("Ans.txt"));
   EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), smallAnswerUtf8);
@@ -550,11 +562,35 @@ TEST(RenderMaze, FilesGoIntoTheFolderAsked) {
   EXPECT_NE(readFile("sheet/Ans.svg").find("</svg>"), std::string::npos);
   EXPECT_EQ(readFile("Maze.txt"), "<missing>");
   options.folder = "missing";
-  EXPECT_EQ(captureConsole([&] {
-              EXPECT_EQ(renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
-                        RenderResult::NotOpened);
-            }),
-            withPlatformLineEnds("Can not Open \n"));
+  EXPECT_EQ(renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
+            RenderResult::NotOpened);
+}
+
+TEST(FileFaults, AreWordedForTheDialogueAndForTheCommandLine) {
+  struct Case {
+    FileFaultKind kind;
+    const char* path;
+    int error;
+    bool named;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {FileFaultKind::NotOpened, "Ans.txt", EISDIR, false, "Can not Open \n"},
+      {FileFaultKind::Held, "Maze.txt", EBUSY, false, "Can not Open \n"},
+      {FileFaultKind::NotWritten, "Maze.txt", ENOSPC, false, "Can not Write \n"},
+      {FileFaultKind::NotOpened, "sheets/Ans-03.txt", EISDIR, true,
+       std::string("maze: cannot open 'sheets/Ans-03.txt': ") + std::strerror(EISDIR) + "\n"},
+      {FileFaultKind::Held, "Maze.txt", EBUSY, true,
+       "maze: 'Maze.txt' is being written by another maze\n"},
+      {FileFaultKind::NotWritten, "Ans.pdf", ENOSPC, true,
+       std::string("maze: cannot write 'Ans.pdf': ") + std::strerror(ENOSPC) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const FileFault fault{c.kind, c.path, c.error};
+    EXPECT_EQ(captureConsole([&] { writeFileFault(fault, c.named); }),
+              withPlatformLineEnds(c.said));
+  }
 }
 
 }  // namespace
@@ -648,6 +684,7 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
         reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
         TextSource source;
         source.rooms = &rooms;
+        FileFault fault;
         const PassTexts carved = textsLeft(captureConsole([&] {
           EXPECT_EQ(renderMazeMadeMeanwhile(
                         source, options, way.encoding, plan, PassRun{}, &rooms.way,
@@ -655,7 +692,7 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
                           generateMaze(x, y, nullptr, &rooms);
                           markCarvedRoute(rooms);
                         },
-                        nullptr),
+                        nullptr, fault),
                     RenderResult::Written);
         }));
         ASSERT_TRUE(sameTexts(carved, reference))

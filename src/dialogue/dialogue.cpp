@@ -78,17 +78,27 @@ struct Passes {
   std::optional<std::uint64_t> nextSeed;
   StartRoomSeeds systemSeeds;
   ProgressLine line;
+  // A size given on the command line: a file that cannot be opened or written is named in one
+  // line, as GNU programs do, rather than in the dialogue's words.
+  bool namedFaults = false;
 };
 
 // Takes the output options, the plan of the pass, what the passes share, the run's PDFs (null
 // for the pass's own) and where to hand the thread that removes the old files (null to wait for
-// it here); runs one pass, its progress line counted from now. Returns how its files came out,
-// or nothing when memory ran out on the way.
+// it here); runs one pass, its progress line counted from now, and says why its files did not
+// come out when they did not. Returns how they came out, or nothing when memory ran out on the
+// way.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     Passes& passes, PdfDocument* documents, Thread* cleanup) {
   passes.line.start();
   const PassRun run{documents, documents != nullptr || options.sheets > 0};
-  return runPass(options, plan, run, passes.systemSeeds, cleanup);
+  FileFault fault;
+  const std::optional<RenderResult> result =
+      runPass(options, plan, run, passes.systemSeeds, cleanup, fault);
+  if (result && (*result == RenderResult::NotOpened || *result == RenderResult::NotWritten)) {
+    writeFileFault(fault, passes.namedFaults);
+  }
+  return result;
 }
 
 enum class PassesEnd { Declined, OutOfMemory };
@@ -217,8 +227,8 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   mazeWidth = width;
   mazeHeight = height;
   Passes passes;
+  passes.namedFaults = true;
   OutputOptions passOptions = startPasses(options, passes);
-  passOptions.namedFaults = true;
   passOptions.sheets = count;
   if (count > 0 && !passOptions.seed) {
     // Each sheet shows its seed, and the seeds follow one another, as with --seed.
@@ -246,8 +256,10 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
     return *result == RenderResult::Written ? 0 : 1;
   }
   RunFiles run;
+  FileFault fault;
   try {
-    if (!openRunFiles(passOptions, plan.replaceFiles, count, run)) {
+    if (!openRunFiles(passOptions, plan.replaceFiles, count, run, fault)) {
+      writeFileFault(fault, passes.namedFaults);
       return 1;
     }
   } catch (const std::bad_alloc&) {
@@ -265,9 +277,14 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
       return result ? 1 : cannotMake("a maze of ", size, " cells ran out of memory\n");
     }
     shown = shown && *result == RenderResult::Written;
-    if (!runFilesWritten(passOptions, run)) {
+    if (!runFilesWritten(run, fault)) {
+      writeFileFault(fault, passes.namedFaults);
       return 1;
     }
   }
-  return finishRunFiles(passOptions, run) && shown ? 0 : 1;
+  if (!finishRunFiles(run, fault)) {
+    writeFileFault(fault, passes.namedFaults);
+    return 1;
+  }
+  return shown ? 0 : 1;
 }

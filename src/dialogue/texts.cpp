@@ -1,5 +1,7 @@
 #include "dialogue/texts.h"
 
+#include <cstring>
+
 #include "platform/console.h"
 
 namespace {
@@ -72,4 +74,23 @@ const char* stageName(Stage stage, ConsoleEncoding encoding) {
 
 void writeDialogueText(DialogueText text) {
   writeConsole(dialogueText(text, consoleEncoding()));
+}
+
+void writeFileFault(const FileFault& fault, bool named) {
+  const bool opening = fault.kind != FileFaultKind::NotWritten;
+  if (!named) {
+    writeConsole(opening ? "Can not Open \n" : "Can not Write \n");
+    return;
+  }
+  if (fault.kind == FileFaultKind::Held) {
+    writeConsole("maze: '");
+    writeConsoleArgument(fault.path.c_str());
+    writeConsole("' is being written by another maze\n");
+    return;
+  }
+  writeConsole(opening ? "maze: cannot open '" : "maze: cannot write '");
+  writeConsoleArgument(fault.path.c_str());
+  writeConsole("': ");
+  writeConsole(std::strerror(fault.error));
+  writeConsole("\n");
 }

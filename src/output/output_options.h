@@ -30,9 +30,6 @@ struct OutputOptions {
   unsigned sheet = 0;
   unsigned sheets = 0;
   std::string fileNumber;
-  // The one maze of a size given on the command line: a file that cannot be opened or written
-  // is named in one line, as GNU programs do, rather than in the dialogue's words.
-  bool namedFaults = false;
 };
 
 // Takes the options; returns whether pages are drawn, as SVG or PDF, line after line in order.

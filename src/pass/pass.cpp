@@ -23,7 +23,8 @@
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
                                      ConsoleEncoding encoding, const PassPlan& plan,
                                      const PassRun& run, std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make, Thread* cleanup) {
+                                     const std::function<void()>& make, Thread* cleanup,
+                                     FileFault& fault) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
   TextBuffers buffers =
@@ -44,7 +45,6 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
     }
     files.outputs[next++] = outputs[i];
   }
-  FileFault fault;
   bool opened =
       openPassFiles(options.folder, names, plan.replaceFiles, !run.folderHeld, files, fault);
   // Made whether or not the files could be opened, so that the mazes after it are the same.
@@ -66,7 +66,6 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   }
   if (!opened) {
     reportProgress(options.progress, Stage::Done);
-    reportFileFault(fault, options);
     return RenderResult::NotOpened;
   }
   if (plan.writeBehind) {
@@ -100,16 +99,14 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
     remover.join();
   }
   if (!written) {
-    // A file cut short must not pass for a whole maze.
-    reportFileFault(fault, options);
-    return RenderResult::NotWritten;
+    return RenderResult::NotWritten;  // A file cut short must not pass for a whole maze.
   }
   return shown ? RenderResult::Written : RenderResult::NotShown;
 }
 
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     const PassRun& run, StartRoomSeeds& systemSeeds,
-                                    Thread* cleanup) {
+                                    Thread* cleanup, FileFault& fault) {
   try {
     StartRoomSeeds seeded(options.seed);
     StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
@@ -132,7 +129,7 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
           // the perfect maze carved, the one way that solveMaze's search would walk.
           markCarvedRoute(rooms);
         },
-        cleanup);
+        cleanup, fault);
   } catch (const std::bad_alloc&) {
     reportProgress(options.progress, Stage::Done);
     return std::nullopt;
@@ -142,17 +139,19 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
   }
 }
 
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
+RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
+  return renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
 }
 
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
-                        ConsoleEncoding encoding, bool writeBehind) {
+                        ConsoleEncoding encoding, bool writeBehind, FileFault* fault) {
   TextSource source;
   source.mazeGrid = mazeGrid;
   source.answerGrid = answerGrid;
   PassPlan plan = measurePass(mazeWidth, mazeHeight, options, 1);
   plan.writeBehind = writeBehind;
+  FileFault unsaid;
   return renderMazeMadeMeanwhile(
-      source, options, encoding, plan, PassRun{}, nullptr, [] {}, nullptr);
+      source, options, encoding, plan, PassRun{}, nullptr, [] {}, nullptr,
+      fault != nullptr ? *fault : unsaid);
 }

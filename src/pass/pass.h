@@ -10,6 +10,7 @@
 #include "output/maze_pdf.h"
 #include "output/maze_text.h"
 #include "output/output_options.h"
+#include "pass/pass_files.h"
 #include "platform/console.h"
 #include "platform/seed.h"
 #include "platform/threads.h"
@@ -35,26 +36,26 @@ struct PassRun {
 // the files (the old ones stay as they are), carves the maze meanwhile, spells it and puts the
 // files in place once all are whole; a stop or a failure before then keeps the old files, but
 // for those that can only be written in place, each of which is then a beginning of its new
-// text. The failures are written to the error stream as the options say. Returns how the files
-// came out, or nothing when memory ran out on the way, before any file was touched.
+// text. Returns how the files came out, with why in `fault` when they did not, or nothing when
+// memory ran out on the way, before any file was touched. Says nothing: the caller words it.
 std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
                                     const PassRun& run, StartRoomSeeds& systemSeeds,
-                                    Thread* cleanup);
+                                    Thread* cleanup, FileFault& fault);
 
 // Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
 // the latter to the console in its own encoding. Both files keep what they held until both are
-// written whole; when either cannot be opened it writes "Can not Open \n" instead and shows no
-// maze, and when a write or close fails it adds "Can not Write \n". Throws std::bad_alloc, before
-// either file is touched, when there is no memory for its buffers.
-void renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
+// written whole; when either cannot be opened it shows no maze. Returns how the files came out.
+// Throws std::bad_alloc, before either file is touched, when there is no memory for its buffers.
+RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
 
 // The same, with what to write and show as the options ask, the console's encoding given
-// rather than asked of the system, and whether what goes to files is to be written behind (see
-// platform/files.h). Returns how the files came out. Spells on this thread alone: the
-// plain reference of a pass.
+// rather than asked of the system, whether what goes to files is to be written behind (see
+// platform/files.h) and where to say why the files did not come out (null for nowhere). Spells
+// on this thread alone: the plain reference of a pass.
 RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
-                        ConsoleEncoding encoding, bool writeBehind = false);
+                        ConsoleEncoding encoding, bool writeBehind = false,
+                        FileFault* fault = nullptr);
 
 // The same, with the maze made meanwhile: takes where the text is to be read from once it is
 // made, the options, the encoding, the plan, what the run lends it, bytes whose capacity may
@@ -64,8 +65,10 @@ RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOpti
 // the files in its turn, and puts the files in place once all are whole. A shortage of memory
 // before the maze is made touches no file; `make` must need none. The old files are removed on a
 // thread of their own, which is handed to `cleanup` for the caller to join before the next pass,
-// or, with `cleanup` null, joined before this returns.
+// or, with `cleanup` null, joined before this returns. Why the files did not come out goes in
+// `fault`.
 RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
                                      ConsoleEncoding encoding, const PassPlan& plan,
                                      const PassRun& run, std::vector<std::uint8_t>* spare,
-                                     const std::function<void()>& make, Thread* cleanup);
+                                     const std::function<void()>& make, Thread* cleanup,
+                                     FileFault& fault);

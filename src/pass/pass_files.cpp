@@ -1,10 +1,8 @@
 #include "pass/pass_files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/files.h"
 
 void abandonPassFiles(PassFiles& files) {
@@ -76,23 +74,4 @@ bool finishPassFiles(PassFiles& files, bool written, FileFault& fault) {
 void removeOldPassFiles(PassFiles& files) {
   removeOldFiles(files.news, files.count);
   releaseFolder(files.hold);
-}
-
-void reportFileFault(const FileFault& fault, const OutputOptions& options) {
-  const bool opening = fault.kind != FileFaultKind::NotWritten;
-  if (!options.namedFaults) {
-    writeConsole(opening ? "Can not Open \n" : "Can not Write \n");
-    return;
-  }
-  if (fault.kind == FileFaultKind::Held) {
-    writeConsole("maze: '");
-    writeConsoleArgument(fault.path.c_str());
-    writeConsole("' is being written by another maze\n");
-    return;
-  }
-  writeConsole(opening ? "maze: cannot open '" : "maze: cannot write '");
-  writeConsoleArgument(fault.path.c_str());
-  writeConsole("': ");
-  writeConsole(std::strerror(fault.error));
-  writeConsole("\n");
 }

@@ -8,7 +8,7 @@
 #include "output/output_options.h"
 #include "platform/files.h"
 
-// Why a pass's files did not come out, for its message.
+// Why a pass's files did not come out, for the dialogue to word.
 enum class FileFaultKind { None, Held, NotOpened, NotWritten };
 struct FileFault {
   FileFaultKind kind = FileFaultKind::None;
@@ -52,7 +52,3 @@ bool finishPassFiles(PassFiles& files, bool written, FileFault& fault);
 // Takes the files after finishPassFiles; removes the old files the new ones replaced and lets
 // the folder go.
 void removeOldPassFiles(PassFiles& files);
-
-// Takes why the files did not come out and the options; writes it to the error stream: in the
-// dialogue "Can not Open " or "Can not Write ", with a size given one line in the GNU form.
-void reportFileFault(const FileFault& fault, const OutputOptions& options);

@@ -7,14 +7,13 @@
 #include "output/output_buffer.h"
 #include "platform/files.h"
 
-bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, RunFiles& run) {
-  FileFault fault;
+bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, RunFiles& run,
+                  FileFault& fault) {
   if (!options.pdf) {
     if (holdFolder(options.folder, run.files.hold)) {
       return true;
     }
     fault = {FileFaultKind::Held, pathIn(options.folder, mazeFileName), EBUSY};
-    reportFileFault(fault, options);
     return false;
   }
   for (std::size_t i = 0; i < 2; ++i) {
@@ -23,7 +22,6 @@ bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, Ru
   }
   if (!openPassFiles(options.folder, documentNames(), replace, true, run.files, fault) ||
       !readyPassFiles(run.files, fault)) {
-    reportFileFault(fault, options);
     return false;
   }
   for (PdfDocument& document : run.documents) {
@@ -40,11 +38,11 @@ void abandonRunFiles(RunFiles& run) {
   }
 }
 
-bool runFilesWritten(const OutputOptions& options, RunFiles& run) {
+bool runFilesWritten(RunFiles& run, FileFault& fault) {
   for (std::size_t i = 0; i < run.files.count; ++i) {
     const Output& output = *run.files.outputs[i];
     if (output.failed) {
-      reportFileFault({FileFaultKind::NotWritten, run.files.news[i].path, output.error}, options);
+      fault = {FileFaultKind::NotWritten, run.files.news[i].path, output.error};
       abandonRunFiles(run);
       return false;
     }
@@ -52,7 +50,7 @@ bool runFilesWritten(const OutputOptions& options, RunFiles& run) {
   return true;
 }
 
-bool finishRunFiles(const OutputOptions& options, RunFiles& run) {
+bool finishRunFiles(RunFiles& run, FileFault& fault) {
   if (run.files.count == 0) {
     releaseFolder(run.files.hold);
     return true;
@@ -61,11 +59,7 @@ bool finishRunFiles(const OutputOptions& options, RunFiles& run) {
   for (PdfDocument& document : run.documents) {
     written.note(endPdf(document));
   }
-  FileFault fault;
   const bool whole = finishPassFiles(run.files, written.allWritten(), fault);
   removeOldPassFiles(run.files);
-  if (!whole) {
-    reportFileFault(fault, options);
-  }
   return whole;
 }

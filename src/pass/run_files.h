@@ -12,19 +12,20 @@ struct RunFiles {
 };
 
 // Takes the options, whether the PDFs may be replaced (else they are written in place), the
-// count of mazes and the run's files; holds the folder and with --pdf opens the PDFs new and
-// starts them. Returns false, said on the error stream, when
-// the folder is held or a PDF cannot be opened. Throws std::bad_alloc, before any file is
-// touched, when there is no memory for the PDFs.
-bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, RunFiles& run);
+// count of mazes, the run's files and where to say why they could not be had; holds the folder
+// and with --pdf opens the PDFs new and starts them. Returns false, why in `fault`, when the
+// folder is held or a PDF cannot be opened. Throws std::bad_alloc, before any file is touched,
+// when there is no memory for the PDFs.
+bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, RunFiles& run,
+                  FileFault& fault);
 
 // Takes the run's files; lets them go, the old PDFs kept as they were.
 void abandonRunFiles(RunFiles& run);
 
-// Takes the options and the run's files after one of its mazes; returns whether every write to
-// them went through, and else says which failed and lets them go, the old PDFs kept.
-bool runFilesWritten(const OutputOptions& options, RunFiles& run);
+// Takes the run's files after one of its mazes; returns whether every write to them went
+// through, and else notes in `fault` which failed and lets them go, the old PDFs kept.
+bool runFilesWritten(RunFiles& run, FileFault& fault);
 
-// Takes the options and the run's files after its last maze; ends the PDFs and puts them in
-// place, and lets the folder go. Returns whether they came out whole, and else says why.
-bool finishRunFiles(const OutputOptions& options, RunFiles& run);
+// Takes the run's files after its last maze; ends the PDFs and puts them in place, and lets the
+// folder go. Returns whether they came out whole, and else notes why in `fault`.
+bool finishRunFiles(RunFiles& run, FileFault& fault);
