@@ -45,6 +45,7 @@ TEST(NewFiles, LeaveTheEndingSignalsToWhatHadThemOnceTheNamesAreGone) {
       }
       const pid_t child = fork();
       if (child == 0) {
+        alarm(10);  // A handler that never lets the signal end the program hangs no test.
         struct sigaction mine {};
         mine.sa_handler = handlerBeforeTheFiles;
         sigemptyset(&mine.sa_mask);

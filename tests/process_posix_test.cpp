@@ -100,6 +100,7 @@ TEST(EndingSignals, TakeEachStepOnceInTurnAndThenEndAsTheyWould) {
     if (child == 0) {
       close(taken[0]);
       stepsTaken = taken[1];
+      alarm(10);  // A handler that never lets the signal end the program hangs no test.
       if (c.before != nullptr) {
         std::signal(c.signal, c.before);
       }
