@@ -33,9 +33,18 @@ std::uint64_t mappedBytes() {
              : std::strtoull(text, nullptr, 10) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Returns whether /proc/self/statm tells this process's own mappings: under qemu-user it tells
-// the emulator's.
+#if defined(MAZE_UNDER_EMULATOR)
+constexpr bool underEmulator = true;
+#else
+constexpr bool underEmulator = false;
+#endif
+
+// Returns whether /proc/self/statm tells this process's own mappings alone: under qemu-user it
+// tells the emulator's, which maps for each thread it starts, or fails to.
 bool mappingsTold() {
+  if (underEmulator) {
+    return false;
+  }
   constexpr std::size_t probe = std::size_t{64} << 20U;
   const std::uint64_t before = mappedBytes();
   void* const mapped = mmap(nullptr, probe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
