@@ -5,9 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #include "platform/process.h"
@@ -54,77 +52,6 @@ TEST(RunWithStack, GivesTheProgramItsStackUnderAnyLimit) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 7);
-  }
-}
-
-// Where the clean-up's steps below say they were taken.
-int stepsTaken = -1;
-
-// Takes a letter; says it was taken.
-void sayTaken(const char* letter) {
-  const ssize_t written = write(stepsTaken, letter, 1);
-  static_cast<void>(written);
-}
-
-void stepA() {
-  sayTaken("A");
-}
-
-void stepB() {
-  sayTaken("B");
-}
-
-extern "C" void earlierEndingHandler(int /*signal*/) {
-  sayTaken("E");
-  _exit(7);
-}
-
-TEST(EndingSignals, TakeEachStepOnceInTurnAndThenEndAsTheyWould) {
-  struct Case {
-    const char* what;
-    int signal;
-    void (*before)(int);  // What had the signal before; null for its default.
-    const char* taken;
-    int exitStatus;  // -1: ended by the signal.
-  };
-  const Case cases[] = {
-      {"its default", SIGHUP, nullptr, "AB", -1},
-      {"an earlier handler", SIGTERM, earlierEndingHandler, "ABE", 7},
-      {"ignored, as a background job's Ctrl-C", SIGINT, SIG_IGN, "", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    int taken[2];
-    ASSERT_EQ(pipe(taken), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(taken[0]);
-      stepsTaken = taken[1];
-      alarm(10);  // A handler that never lets the signal end the program hangs no test.
-      if (c.before != nullptr) {
-        std::signal(c.signal, c.before);
-      }
-      cleanUpOnEnding(stepA);
-      cleanUpOnEnding(stepB);
-      cleanUpOnEnding(stepA);
-      kill(getpid(), c.signal);
-      _exit(0);
-    }
-    close(taken[1]);
-    std::string steps;
-    char step = 0;
-    while (read(taken[0], &step, 1) == 1) {
-      steps += step;
-    }
-    close(taken[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(steps, c.taken);
-    if (c.exitStatus == -1) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitStatus) << status;
-    }
   }
 }
 

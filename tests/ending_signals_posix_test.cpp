@@ -1,5 +1,7 @@
-// The ending signals while a pass's new files have temporary names, and after: what had them
-// before has them still, once the names are gone.
+// The ending signals: the clean-up's steps, taken once each before the signal ends the program as
+// it would have; and, once a pass's new files have lost their temporary names, what had them
+// before has them still. Each test starts from a process that has given no step yet, so these
+// stand alone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace {
@@ -70,6 +73,77 @@ TEST(NewFiles, LeaveTheEndingSignalsToWhatHadThemOnceTheNamesAreGone) {
           << "not the earlier handler's end: " << status;
       EXPECT_EQ(readFile("Maze.txt"), c.whole ? "a new maze\n" : "an earlier maze\n");
       EXPECT_EQ(folderNames(), (std::vector<std::string>{"Ans.txt", "Maze.txt"}));
+    }
+  }
+}
+
+// Where the clean-up's steps below say they were taken.
+int stepsTaken = -1;
+
+// Takes a letter; says it was taken.
+void sayTaken(const char* letter) {
+  const ssize_t written = write(stepsTaken, letter, 1);
+  static_cast<void>(written);
+}
+
+void stepA() {
+  sayTaken("A");
+}
+
+void stepB() {
+  sayTaken("B");
+}
+
+extern "C" void earlierEndingHandler(int /*signal*/) {
+  sayTaken("E");
+  _exit(7);
+}
+
+TEST(EndingSignals, TakeEachStepOnceInTurnAndThenEndAsTheyWould) {
+  struct Case {
+    const char* what;
+    int signal;
+    void (*before)(int);  // What had the signal before; null for its default.
+    const char* taken;
+    int exitStatus;  // -1: ended by the signal.
+  };
+  const Case cases[] = {
+      {"its default", SIGHUP, nullptr, "AB", -1},
+      {"an earlier handler", SIGTERM, earlierEndingHandler, "ABE", 7},
+      {"ignored, as a background job's Ctrl-C", SIGINT, SIG_IGN, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int taken[2];
+    ASSERT_EQ(pipe(taken), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(taken[0]);
+      stepsTaken = taken[1];
+      alarm(10);  // A handler that never lets the signal end the program hangs no test.
+      if (c.before != nullptr) {
+        std::signal(c.signal, c.before);
+      }
+      cleanUpOnEnding(stepA);
+      cleanUpOnEnding(stepB);
+      cleanUpOnEnding(stepA);
+      kill(getpid(), c.signal);
+      _exit(0);
+    }
+    close(taken[1]);
+    std::string steps;
+    char step = 0;
+    while (read(taken[0], &step, 1) == 1) {
+      steps += step;
+    }
+    close(taken[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(steps, c.taken);
+    if (c.exitStatus == -1) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitStatus) << status;
     }
   }
 }
