@@ -54,30 +54,11 @@ Thread::Thread(std::function<void()> body) {
     munmap(running->stack, running->stackBytes);
     throw std::system_error(error, std::generic_category(), "thread");
   }
-  running_ = std::move(running);
+  running_.reset(running.release());
 }
 
-Thread::Thread() noexcept = default;
-
-Thread::Thread(Thread&& other) noexcept : running_(std::move(other.running_)) {}
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    join();
-    running_ = std::move(other.running_);
-  }
-  return *this;
-}
-
-Thread::~Thread() {
-  join();
-}
-
-void Thread::join() {
-  if (running_ == nullptr) {
-    return;
-  }
-  pthread_join(running_->thread, nullptr);
-  munmap(running_->stack, running_->stackBytes);
-  running_.reset();
+void Thread::EndRunning::operator()(Running* running) const noexcept {
+  pthread_join(running->thread, nullptr);
+  munmap(running->stack, running->stackBytes);
+  delete running;
 }

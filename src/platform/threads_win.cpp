@@ -10,30 +10,14 @@ struct Thread::Running {
 
 // The thread starts once its place is had: a running thread whose place cannot be had would
 // end the program as it went.
-Thread::Thread(std::function<void()> body) : running_(std::make_unique<Running>()) {
+Thread::Thread(std::function<void()> body) : running_(new Running) {
   running_->thread = std::thread(std::move(body));
 }
 
-Thread::Thread() noexcept = default;
-
-Thread::Thread(Thread&& other) noexcept : running_(std::move(other.running_)) {}
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    join();
-    running_ = std::move(other.running_);
+// A thread that failed to start has nothing to join.
+void Thread::EndRunning::operator()(Running* running) const noexcept {
+  if (running->thread.joinable()) {
+    running->thread.join();
   }
-  return *this;
-}
-
-Thread::~Thread() {
-  join();
-}
-
-void Thread::join() {
-  if (running_ == nullptr) {
-    return;
-  }
-  running_->thread.join();
-  running_.reset();
+  delete running;
 }
