@@ -3,11 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 
 #include "platform/ending_signals_posix.h"
+#include "platform/ending_steps.h"
 #include "platform/process.h"
 
 std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
@@ -37,19 +37,13 @@ void ignoreWriteSignals() {
 
 namespace {
 
-// The clean-up's steps, in the order given, and what had each ending signal before.
-constexpr std::size_t stepRoom = 4;
-EndingStep endingSteps[stepRoom] = {};
-std::atomic<std::size_t> stepCount{0};
+// What had each ending signal before.
 struct sigaction previousAction[endingCount];
 
 // Takes an ending signal; takes every clean-up step and passes the signal on to what would have
 // had it.
 extern "C" void cleanUpAndEnd(int signal) {
-  const std::size_t count = stepCount.load();
-  for (std::size_t i = 0; i < count; ++i) {
-    endingSteps[i]();
-  }
+  takeEndingSteps();
   for (std::size_t i = 0; i < endingCount; ++i) {
     if (endingSignals[i] == signal) {
       sigaction(signal, &previousAction[i], nullptr);
@@ -60,22 +54,7 @@ extern "C" void cleanUpAndEnd(int signal) {
 
 }  // namespace
 
-void cleanUpOnEnding(EndingStep step) {
-  const std::size_t count = stepCount.load();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (endingSteps[i] == step) {
-      return;
-    }
-  }
-  if (count == stepRoom) {
-    return;
-  }
-  // In place before the handler can see it.
-  endingSteps[count] = step;
-  stepCount.store(count + 1);
-  if (count != 0) {
-    return;
-  }
+void handleEndings() {
   for (std::size_t i = 0; i < endingCount; ++i) {
     sigaction(endingSignals[i], nullptr, &previousAction[i]);
     // What is ignored, a background job's Ctrl-C, stays so.

@@ -4,9 +4,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <atomic>
-#include <cstddef>
-
+#include "platform/ending_steps.h"
 #include "platform/process.h"
 #include "platform/windows_text.h"
 
@@ -44,40 +42,18 @@ void ignoreWriteSignals() {}
 
 namespace {
 
-// The clean-up's steps, in the order given.
-constexpr std::size_t stepRoom = 4;
-EndingStep endingSteps[stepRoom] = {};
-std::atomic<std::size_t> stepCount{0};
-
 // Takes a console event; takes every clean-up step and leaves the event to the next handler,
 // the one that ends the program.
 BOOL WINAPI cleanUpAndEnd(DWORD event) {
   static_cast<void>(event);
-  const std::size_t count = stepCount.load();
-  for (std::size_t i = 0; i < count; ++i) {
-    endingSteps[i]();
-  }
+  takeEndingSteps();
   return FALSE;
 }
 
 }  // namespace
 
-void cleanUpOnEnding(EndingStep step) {
-  const std::size_t count = stepCount.load();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (endingSteps[i] == step) {
-      return;
-    }
-  }
-  if (count == stepRoom) {
-    return;
-  }
-  // In place before the handler, on a thread of its own, can see it.
-  endingSteps[count] = step;
-  stepCount.store(count + 1);
-  if (count == 0) {
-    SetConsoleCtrlHandler(cleanUpAndEnd, TRUE);
-  }
+void handleEndings() {
+  SetConsoleCtrlHandler(cleanUpAndEnd, TRUE);
 }
 
 int runWithStack(int (*body)(void*), void* context) {
