@@ -1115,16 +1115,25 @@ TEST(DiskCheck, ARunIsRefusedWhereTheDiskHasNotAFileForEachOfItsFiles) {
   EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not written in place";
 }
 
-TEST(DiskCheck, AFileSystemThatMakesInodesAsItGoesHasAFileForEveryFile) {
-  if (!onLinux()) {
-    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+// A fresh btrfs of 128 MiB, mounted at "disk" in a folder of the test's own, the current one.
+class DiskCheckOnBtrfs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onLinux()) {
+      GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+    }
+    disk.emplace(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
+    if (!disk->mounted()) {
+      GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
+    }
   }
-  // btrfs counts no inodes at all, neither made nor free.
+
   TempDir dir;
-  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
-  }
+  std::optional<DiskFolder> disk;
+};
+
+TEST_F(DiskCheckOnBtrfs, AFileSystemThatMakesInodesAsItGoesHasAFileForEveryFile) {
+  // btrfs counts no inodes at all, neither made nor free.
   Surroundings surroundings;
   surroundings.arguments = {"-q", "-C", "disk", "--count", "30", "21", "15"};
   const MazeRun run = runMaze("", dir.path(), surroundings);
@@ -1132,18 +1141,10 @@ TEST(DiskCheck, AFileSystemThatMakesInodesAsItGoesHasAFileForEveryFile) {
   EXPECT_EQ(namesIn("disk").size(), 60U);
 }
 
-TEST(DiskCheck, OnBtrfsASizeAcceptedRightAfterAPassIsWrittenWhole) {
-  if (!onLinux()) {
-    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
-  }
+TEST_F(DiskCheckOnBtrfs, ASizeAcceptedRightAfterAPassIsWrittenWhole) {
   // Right after a pass, btrfs still counts as free what its files will take once it commits:
   // 128 MiB has room for the pair of 3505 x 3505, 49 MB, once beside the old ones and then only
   // in their place.
-  TempDir dir;
-  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
-  }
   for (const char* seed : {"1", "2", "3"}) {
     SCOPED_TRACE(std::string("seed ") + seed);
     const std::vector<std::string> arguments = {"-q", "--seed", seed, "3505", "3505"};
@@ -1171,17 +1172,9 @@ TEST(DiskCheck, OnBtrfsASizeAcceptedRightAfterAPassIsWrittenWhole) {
   EXPECT_EQ(std::filesystem::file_size("disk/Ans.txt"), textFileBytes(21, 15));
 }
 
-TEST(DiskCheck, OnBtrfsThatANameLinksToTheSpaceJustFreedThereCounts) {
-  if (!onLinux()) {
-    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
-  }
+TEST_F(DiskCheckOnBtrfs, ThatANameLinksToTheSpaceJustFreedThereCounts) {
   // The folder is another file system's; Maze.txt links to a file on a btrfs of 128 MiB, which
   // a file filled until just before the run, and which counts it until it commits.
-  TempDir dir;
-  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 128 * 1024, "mkfs.btrfs -q");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "no btrfs can be mounted here (it takes root, loop devices and btrfs-progs)";
-  }
   writeFile("disk/Maze.txt", "an earlier maze\n");
   std::filesystem::create_symlink("disk/Maze.txt", "Maze.txt");
   writeFile("disk/filler", std::string(std::size_t{128} << 20U, 'f'));  // As much as it holds.
