@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "output/file_names.h"
-#include "output/maze_pdf.h"
-#include "output/maze_picture.h"
 #include "output/maze_text.h"
+#include "output/outputs.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "util/saturating.h"
@@ -32,6 +31,7 @@ struct PassFileSizes {
   std::vector<FileSpot> spots;
   std::vector<FileMemory> memories;
   std::uint64_t viewBytes = 0;  // Every maze of the run is shown; 0 without the view.
+  std::size_t filesAtOnce = 0;  // The files a pass of the run writes, the run's own among them.
 };
 
 // Takes the files so far, the folder, the names and the bytes of each; adds them.
@@ -51,35 +51,41 @@ void addFiles(PassFileSizes& files, const std::string& folder, const PassFileNam
 // --count (the options' sheets) those of every pass of the run and its PDFs. Throws
 // std::bad_alloc when there is no memory for their paths.
 PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const OutputOptions& options) {
-  const std::uint64_t text =
-      options.utf8Files ? viewBytes(width, height) : textFileBytes(width, height);
-  const std::uint64_t pictures[2] = {pictureBytesAtMost(width, height, false, options.walls),
-                                     pictureBytesAtMost(width, height, true, options.walls)};
-  const unsigned pages = mazesOf(options);
-  const std::uint64_t documents[2] = {pdfBytesAtMost(width, height, false, options.walls, pages),
-                                      pdfBytesAtMost(width, height, true, options.walls, pages)};
-  std::uint64_t bytes[maxPassFiles] = {text, text};
-  std::size_t count = 2;
-  if (options.pictures) {
-    bytes[count++] = pictures[0];
-    bytes[count++] = pictures[1];
-  }
-  bytes[count++] = documents[0];
-  bytes[count] = documents[1];
   PassFileSizes files;
-  files.viewBytes = options.view ? saturatingTimes(viewBytes(width, height), pages) : 0;
+  files.viewBytes = options.view ? saturatingTimes(viewBytes(width, height), mazesOf(options)) : 0;
+  // Takes the options of a pass and whether the run holds its own files; adds the pass's.
+  const auto addPass = [&](const OutputOptions& pass, bool runHoldsPerRun) {
+    std::uint64_t bytes[maxPassFiles] = {};
+    std::size_t count = 0;
+    for (const OutputForm& form : outputForms) {
+      if (passWrites(form, pass, runHoldsPerRun)) {
+        bytes[count++] = form.bytesAtMost(width, height, pass, false);
+        bytes[count++] = form.bytesAtMost(width, height, pass, true);
+      }
+    }
+    addFiles(files, pass.folder, passFileNames(pass, runHoldsPerRun), bytes);
+  };
   if (options.sheets == 0) {
-    addFiles(files, options.folder, passFileNames(options, true), bytes);
+    addPass(options, false);
+    files.filesAtOnce = files.count;
     return files;
   }
   OutputOptions sheet = options;
   for (unsigned k = 1; k <= options.sheets; ++k) {
     sheet.fileNumber = sheetNumber(k, options.sheets);
-    addFiles(files, options.folder, passFileNames(sheet, false), bytes);
+    addPass(sheet, true);
   }
-  if (options.pdf) {
-    addFiles(files, options.folder, documentNames(), documents);
+  files.filesAtOnce = files.count / options.sheets;
+  std::uint64_t bytes[maxPassFiles] = {};
+  std::size_t count = 0;
+  for (const OutputForm& form : outputForms) {
+    if (form.perRun && form.asked(options)) {
+      bytes[count++] = form.bytesAtMost(width, height, options, false);
+      bytes[count++] = form.bytesAtMost(width, height, options, true);
+    }
   }
+  addFiles(files, options.folder, runFileNames(options), bytes);
+  files.filesAtOnce += count;
   return files;
 }
 
@@ -111,7 +117,7 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemHeadr
   std::uint64_t givenBack = 0;  // What emptying the files kept in memory gives back.
   std::uint64_t diskBytes = 0;
   std::uint64_t behindBytes = 0;
-  std::size_t onDisk = 0;  // Files on a disk, of which one pass writes maxPassFiles at most.
+  std::size_t onDisk = 0;  // Files on a disk, of which one pass writes filesAtOnce at most.
   for (std::size_t i = 0; i < files.count; ++i) {
     const FileMemory& file = files.memories[i];
     if (file.inMemory) {
@@ -122,7 +128,7 @@ PassPlan planThisPass(std::int32_t width, std::int32_t height, const SystemHeadr
       }
     } else {
       diskBytes = saturatingPlus(diskBytes, files.bytes[i]);
-      behindBytes += ++onDisk <= maxPassFiles ? writeBehindCacheBytes : 0;
+      behindBytes += ++onDisk <= files.filesAtOnce ? writeBehindCacheBytes : 0;
     }
   }
   // No more than the control groups have charged of such files: those another group's process

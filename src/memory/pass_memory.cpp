@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <numeric>
 
 #include "maze/generator.h"
-#include "output/maze_pdf.h"
 #include "output/maze_text.h"
+#include "output/outputs.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "util/saturating.h"
@@ -27,13 +26,6 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t bytes) {
 constexpr std::uint64_t programBytes = 5U << 20U;
 // A file kept in memory takes whole pages.
 constexpr std::uint64_t pageBytes = 4096;
-
-// Takes a size and the bytes a glyph takes; returns the bytes of its text, line ends included.
-std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t glyphBytes) {
-  const std::uint64_t line = saturatingPlus(
-      saturatingTimes(static_cast<std::uint64_t>(width), glyphBytes), std::strlen(textLineEnd));
-  return saturatingTimes(line, static_cast<std::uint64_t>(height));
-}
 
 // The most lines of text made at a time, from a table of a byte a cell: 64 lines read a whole
 // cache line of each column of a grid, and half of one of the carving's rooms.
@@ -55,8 +47,9 @@ TextPlan planText(std::int32_t width, std::int32_t height, const OutputOptions& 
   const std::size_t bands = bandCount(static_cast<std::size_t>(height), text.bandLines);
   const std::size_t most = drawsPages(options) ? 1 : std::min<std::size_t>(spellers, maxSpellers);
   text.spellers = static_cast<unsigned>(std::max<std::size_t>(1, std::min(most, bands)));
+  text.aboveLines = drawsPages(options) ? 1 : 0;
   const std::uint64_t lines = text.bandLines;
-  text.bandBytes = saturatingTimes(lines + (drawsPages(options) ? 1 : 0), cells);
+  text.bandBytes = saturatingTimes(lines + text.aboveLines, cells);
   // A line end takes a cell's place.
   text.fileBytes = saturatingPlus(
       saturatingTimes(fileGlyphBytes(options), saturatingTimes(lines, saturatingPlus(cells, 1))),
@@ -107,19 +100,14 @@ PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOption
                         return saturatingPlus(sum, block != 0 ? heapBlockBytes(block) : 0);
                       });
   terms.spellers = saturatingTimes(speller, text.spellers);
-  terms.fixed = heapBlockBytes((options.view ? viewBufferBytes : 0) +
-                               (options.pictures ? 2 * pictureBufferBytes : 0) +
-                               (options.pdf ? 2 * pdfMemoryBytes(mazesOf(options)) : 0));
+  terms.fixed = heapBlockBytes(std::accumulate(
+      std::begin(outputForms), std::end(outputForms), options.view ? viewBufferBytes : 0,
+      [&](std::uint64_t sum, const OutputForm& form) {
+        return form.asked(options) ? saturatingPlus(sum, form.writerBytes(width, height, options))
+                                   : sum;
+      }));
   terms.program = programBytes;
   return plan;
-}
-
-std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
-  return textBytes(width, height, 2);
-}
-
-std::uint64_t viewBytes(std::int32_t width, std::int32_t height) {
-  return textBytes(width, height, 3);  // Three bytes a glyph in UTF-8.
 }
 
 std::uint64_t fileMemoryBytes(FileMemory file, std::uint64_t bytes) {

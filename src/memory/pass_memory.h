@@ -44,12 +44,6 @@ struct PassPlan {
 PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOptions& options = {},
                      unsigned spellers = 1);
 
-// Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
-std::uint64_t textFileBytes(std::int32_t width, std::int32_t height);
-
-// Takes a size; returns the most bytes its view takes, saturating at UINT64_MAX.
-std::uint64_t viewBytes(std::int32_t width, std::int32_t height);
-
 // Takes a file as the platform sees it and the most bytes a pass writes into it; returns the
 // memory in bytes that writing it takes beyond what it holds now: none unless it is kept in
 // memory.

@@ -2,12 +2,6 @@
 
 #include <string>
 
-#include "output/maze_pdf.h"
-#include "output/maze_picture.h"
-
-const char mazeFileName[] = "Maze.txt";
-const char answerFileName[] = "Ans.txt";
-
 namespace {
 
 // Takes a file's name and the number a run gives it ("" for none); returns the name numbered.
@@ -19,21 +13,14 @@ std::string numbered(const char* name, const std::string& number) {
 
 }  // namespace
 
-PassFileNames passFileNames(const OutputOptions& options, bool documents) {
+PassFileNames passFileNames(const OutputOptions& options, bool runHoldsPerRun) {
   PassFileNames files;
-  const char* names[maxPassFiles] = {mazeFileName, answerFileName};
-  std::size_t count = 2;
-  if (options.pictures) {
-    names[count++] = mazePictureName;
-    names[count++] = answerPictureName;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    files.names[i] = numbered(names[i], options.fileNumber);
-  }
-  files.count = count;
-  if (options.pdf && documents) {
-    files.names[files.count++] = mazeDocumentName;
-    files.names[files.count++] = answerDocumentName;
+  for (const OutputForm& form : outputForms) {
+    if (passWrites(form, options, runHoldsPerRun)) {
+      for (const char* name : form.names) {
+        files.names[files.count++] = form.perRun ? name : numbered(name, options.fileNumber);
+      }
+    }
   }
   return files;
 }
@@ -43,10 +30,14 @@ std::string sheetNumber(unsigned sheet, unsigned sheets) {
   return "-" + std::string(std::to_string(sheets).size() - digits.size(), '0') + digits;
 }
 
-PassFileNames documentNames() {
+PassFileNames runFileNames(const OutputOptions& options) {
   PassFileNames files;
-  files.names[0] = mazeDocumentName;
-  files.names[1] = answerDocumentName;
-  files.count = 2;
+  for (const OutputForm& form : outputForms) {
+    if (form.perRun && form.asked(options)) {
+      for (const char* name : form.names) {
+        files.names[files.count++] = name;
+      }
+    }
+  }
   return files;
 }

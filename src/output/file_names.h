@@ -4,15 +4,11 @@
 #include <string>
 
 #include "output/output_options.h"
+#include "output/outputs.h"
 
-// The files every pass writes, in the folder the options name: Maze.txt and Ans.txt, and with
-// --svg Maze.svg and Ans.svg, with --count numbered as "Maze-03.txt"; and with --pdf Maze.pdf
-// and Ans.pdf, which with --count are the run's.
-extern const char mazeFileName[];
-extern const char answerFileName[];
-
-// The most files a pass writes.
-constexpr std::size_t maxPassFiles = 6;
+// The files every pass writes, in the folder the options name: those of every output asked for
+// (outputs.h), in its order, with --count numbered as "Maze-03.txt", but for the run's own,
+// which with --count it writes once for all its passes.
 
 // The names of the files of a pass, or of a run, in that order.
 struct PassFileNames {
@@ -20,13 +16,14 @@ struct PassFileNames {
   std::size_t count = 0;
 };
 
-// Takes the options and whether the pass writes the PDFs itself; returns its files' names.
-// Throws std::bad_alloc when there is no memory for them.
-PassFileNames passFileNames(const OutputOptions& options, bool documents);
+// Takes the options and whether the run holds its own files for the pass; returns the pass's
+// files' names. Throws std::bad_alloc when there is no memory for them.
+PassFileNames passFileNames(const OutputOptions& options, bool runHoldsPerRun);
 
 // Takes a sheet's number and how many sheets a run makes; returns the number in its files'
 // names, with as many digits as the sheets' count has, so that the names sort: "-03" of 30.
 std::string sheetNumber(unsigned sheet, unsigned sheets);
 
-// Returns the names of the PDFs, Maze.pdf and Ans.pdf.
-PassFileNames documentNames();
+// Takes the options; returns the names of the run's own files that they ask for, with --pdf
+// Maze.pdf and Ans.pdf.
+PassFileNames runFileNames(const OutputOptions& options);

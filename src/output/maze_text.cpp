@@ -14,12 +14,11 @@
 #include "maze/position.h"
 #include "maze/progress.h"
 #include "output/glyph_number.h"
-#include "output/maze_pdf.h"
-#include "output/maze_picture.h"
 #include "output/output_buffer.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "util/saturating.h"
 
 // After cpu.h, which tells whether it is wanted.
 #if defined(MAZE_SSE2)
@@ -41,6 +40,9 @@ struct QuadSpelling {
   std::size_t glyphBytes = 0;
   char bytes[256][16]{};
 };
+
+const char mazeFileName[] = "Maze.txt";
+const char answerFileName[] = "Ans.txt";
 
 namespace {
 
@@ -333,16 +335,31 @@ void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep
   ++view.chunkUsed;
 }
 
+// Takes a size and the bytes a glyph takes; returns the bytes of its text, line ends included.
+std::uint64_t textBytes(std::int32_t width, std::int32_t height, std::uint64_t glyphBytes) {
+  const std::uint64_t line = saturatingPlus(
+      saturatingTimes(static_cast<std::uint64_t>(width), glyphBytes), std::strlen(textLineEnd));
+  return saturatingTimes(line, static_cast<std::uint64_t>(height));
+}
+
 }  // namespace
 
+std::uint64_t textFileBytes(std::int32_t width, std::int32_t height) {
+  return textBytes(width, height, 2);
+}
+
+std::uint64_t viewBytes(std::int32_t width, std::int32_t height) {
+  return textBytes(width, height, 3);  // Three bytes a glyph in UTF-8.
+}
+
 TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
-                            ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven,
-                            PdfDocument* runDocuments) {
+                            ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   TextBuffers buffers;
   buffers.plain = source.rooms == nullptr;
   buffers.options = options;
   buffers.bandLines = plan.bandLines;
+  buffers.aboveLines = plan.aboveLines;
   buffers.quadsPerLine = (width + 3) / 4;
   if (options.view) {
     if (!quadsGiven) {
@@ -364,36 +381,23 @@ TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& optio
     makeBuffer(speller.files[1], plan.fileBytes);
     speller.lineQuads.resize(static_cast<std::size_t>(plan.lineQuadBytes));
   }
-  if (options.pictures) {
-    makeBuffer(buffers.pictures[0], pictureBufferBytes);
-    makeBuffer(buffers.pictures[1], pictureBufferBytes);
-  }
-  if (options.pdf) {
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (runDocuments == nullptr) {
-        makePdfDocument(buffers.ownDocuments[i], i == 1, 1);
-      }
-      buffers.documents[i] = runDocuments != nullptr ? &runDocuments[i] : &buffers.ownDocuments[i];
-    }
-  }
   return buffers;
 }
 
-bool spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller, std::size_t band) {
+BandLines spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller,
+                    std::size_t band) {
   const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   const OutputOptions& options = buffers.options;
   const std::size_t top = band * buffers.bandLines;
   const std::size_t lines = std::min(buffers.bandLines, height - top);
-  // With pages, the line above the band stands first, for the lines' ways up.
-  const std::size_t aboveLines = drawsPages(options) ? 1 : 0;
+  const std::size_t aboveLines = buffers.aboveLines;
   GlyphNumber* const table = speller.band.data();
   if (top >= aboveLines) {
     readBand(source, top - aboveLines, lines + aboveLines, table);
   } else {
     readBand(source, top, lines, table + width);
   }
-  WriteOutcome drawn;
   for (std::size_t line = 0; line < lines; ++line) {
     const GlyphNumber* const cells = table + (aboveLines + line) * width;
     GlyphQuad* quads = nullptr;
@@ -410,59 +414,8 @@ bool spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller,
       }
     }
     spellFileLine(cells, quads, buffers, speller.files);
-    const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
-    if (options.pictures) {
-      drawn.note(drawPictureLines(cells, above, top + line, options.walls, buffers.pictures[0],
-                                  buffers.pictures[1]));
-    }
-    if (options.pdf) {
-      drawPdfLines(cells, above, top + line, options.walls, buffers.documents[0],
-                   buffers.documents[1]);
-    }
   }
-  return drawn.allWritten();
-}
-
-bool startPages(TextBuffers& buffers) {
-  const OutputOptions& options = buffers.options;
-  WriteOutcome written;
-  if (options.pictures) {
-    written.note(startPicture(false, options, buffers.pictures[0]));
-    written.note(startPicture(true, options, buffers.pictures[1]));
-  }
-  const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
-  for (PdfDocument* document : buffers.documents) {
-    // The run's PDFs keep their own record of a failed write, which the run answers for: the
-    // pass's files are whole without them.
-    if (document != nullptr && ownDocuments) {
-      written.note(startPdf(*document));
-      written.note(startPdfPage(*document, options));
-    } else if (document != nullptr) {
-      startPdfPage(*document, options);
-    }
-  }
-  return written.allWritten();
-}
-
-bool endPages(TextBuffers& buffers) {
-  const OutputOptions& options = buffers.options;
-  WriteOutcome written;
-  if (options.pictures) {
-    for (Output& picture : buffers.pictures) {
-      written.note(endPicture(picture));
-      written.note(writeOut(picture));
-    }
-  }
-  const bool ownDocuments = buffers.documents[0] == &buffers.ownDocuments[0];
-  for (PdfDocument* document : buffers.documents) {
-    if (document != nullptr && ownDocuments) {
-      written.note(endPdfPage(*document, options));
-      written.note(endPdf(*document));
-    } else if (document != nullptr) {
-      endPdfPage(*document, options);
-    }
-  }
-  return written.allWritten();
+  return {top, lines};
 }
 
 bool writeView(TextBuffers& buffers) {

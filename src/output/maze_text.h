@@ -7,10 +7,18 @@
 #include "maze/generator.h"
 #include "maze/grid.h"
 #include "output/glyph_number.h"
-#include "output/maze_pdf.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
 #include "platform/console.h"
+
+extern const char mazeFileName[];
+extern const char answerFileName[];
+
+// Takes a size; returns the bytes of one of its text files, saturating at UINT64_MAX.
+std::uint64_t textFileBytes(std::int32_t width, std::int32_t height);
+
+// Takes a size; returns the most bytes its view takes, saturating at UINT64_MAX.
+std::uint64_t viewBytes(std::int32_t width, std::int32_t height);
 
 // The bytes a glyph of the text files takes: two in code page 932, three in UTF-8 (--utf-8).
 constexpr std::size_t fileGlyphBytes(const OutputOptions& options) {
@@ -33,6 +41,8 @@ constexpr std::uint64_t pictureBufferBytes = 2 * (chunkCells + 1) + spellingOver
 // that each make the same blocks, their sizes in bytes.
 struct TextPlan {
   std::size_t bandLines = 1;
+  // With pages, each band's glyph numbers have the line above it first, for the lines' ways up.
+  std::size_t aboveLines = 0;
   unsigned spellers = 1;
   std::uint64_t bandBytes = 0;      // A band's glyph numbers, with pages the line above it first.
   std::uint64_t fileBytes = 0;      // A band's text in one file, line ends and overrun included.
@@ -60,7 +70,7 @@ using GlyphQuad = std::uint8_t;
 // What the four cells of each quad spell in one text's glyphs.
 struct QuadSpelling;
 
-// One thread's part of the files: a band's glyph numbers (with --svg the line above it first),
+// One thread's part of the files: a band's glyph numbers (with pages the line above it first),
 // the band's text in each file, and a line's quads where the view keeps none.
 struct Speller {
   std::vector<GlyphNumber> band;
@@ -76,17 +86,14 @@ struct TextBuffers {
   // that the fast spelling of the carving's text is tested against.
   bool plain = false;
   std::size_t bandLines = 0;
+  std::size_t aboveLines = 0;
   std::vector<Speller> spellers;
   // With the view, every line's quads, one line after another: in ownQuads, or in bytes the
   // making of the maze gave over.
   std::vector<GlyphQuad> ownQuads;
   GlyphQuad* quads = nullptr;
   std::size_t quadsPerLine = 0;
-  Output files[2];     // Maze.txt and Ans.txt, written from the spellers' buffers.
-  Output pictures[2];  // Maze.svg and Ans.svg, with --svg.
-  // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
-  PdfDocument ownDocuments[2];
-  PdfDocument* documents[2] = {nullptr, nullptr};
+  Output files[2];  // Maze.txt and Ans.txt, written from the spellers' buffers.
   Output view;
   const QuadSpelling* viewSpelling = nullptr;
   // With --utf-8, the spellings of Maze.txt and Ans.txt, which are then spelled from the quads.
@@ -94,27 +101,22 @@ struct TextBuffers {
 };
 
 // Takes where the text is to be read from, the options, the console's encoding, the plan of the
-// text, whether the view's quads are to be kept in bytes given later and the run's PDFs (null for
-// the pass's own); returns buffers for the current size, a speller's for each of the plan's
-// threads, to be spelled plainly when the text is read from grids. Throws std::bad_alloc when
-// there is no memory for them.
+// text and whether the view's quads are to be kept in bytes given later; returns buffers for the
+// current size, a speller's for each of the plan's threads, to be spelled plainly when the text
+// is read from grids. Throws std::bad_alloc when there is no memory for them.
 TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
-                            ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven,
-                            PdfDocument* runDocuments);
+                            ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven);
 
 // Takes where the text is read from, the buffers, a speller and a band's number; reads the band
-// and spells its lines into the speller's buffers of both files, keeps their quads where the
-// view or the UTF-8 files want them and, with pages, draws the lines on them. Returns false when
-// a write of the pictures failed. Needs no memory.
-bool spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller, std::size_t band);
-
-// Takes the buffers; starts the pages of the pictures and the PDFs (the pass's own PDFs too).
-// Returns false when a write of the pass's own pages failed.
-bool startPages(TextBuffers& buffers);
-
-// Takes the buffers after the last band; ends the pages, and writes out the pictures and the
-// pass's own PDFs. Returns false when a write of the pass's own pages failed.
-bool endPages(TextBuffers& buffers);
+// into the speller's glyph numbers (with the line above it first where the plan asks for it),
+// spells its lines into the speller's buffers of both files and keeps their quads where the view
+// or the UTF-8 files want them. Returns the band's first line and its lines. Needs no memory.
+struct BandLines {
+  std::size_t top;
+  std::size_t lines;
+};
+BandLines spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller,
+                    std::size_t band);
 
 // Takes the buffers with the quads the files' bands kept; writes the view, stopping at a failed
 // write, since nothing more of it can be shown. Returns whether all of it was written.

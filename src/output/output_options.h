@@ -32,11 +32,6 @@ struct OutputOptions {
   std::string fileNumber;
 };
 
-// Takes the options; returns whether pages are drawn, as SVG or PDF, line after line in order.
-inline bool drawsPages(const OutputOptions& options) {
-  return options.pictures || options.pdf;
-}
-
 // Takes the options; returns how many mazes the run makes: its sheets with --count, else one.
 inline unsigned mazesOf(const OutputOptions& options) {
   return options.sheets > 0 ? options.sheets : 1;

@@ -12,6 +12,7 @@
 #include "output/file_names.h"
 #include "output/maze_text.h"
 #include "output/output_buffer.h"
+#include "output/outputs.h"
 #include "pass/pass_files.h"
 #include "pass/spelling_turns.h"
 #include "platform/console.h"
@@ -27,23 +28,20 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
                                      FileFault& fault) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
-  TextBuffers buffers =
-      makeTextBuffers(source, options, encoding, plan.text, quadsGiven, run.documents);
-  const PassFileNames names = passFileNames(options, run.documents == nullptr);
+  TextBuffers buffers = makeTextBuffers(source, options, encoding, plan.text, quadsGiven);
+  PageWriters pages;
+  makePageWriters(pages, options, mazeWidth, run.documents);
+  const bool runHoldsPerRun = run.documents != nullptr;
+  const PassFileNames names = passFileNames(options, runHoldsPerRun);
   PassFiles files;
-  Output* const outputs[] = {&buffers.files[0],
-                             &buffers.files[1],
-                             &buffers.pictures[0],
-                             &buffers.pictures[1],
-                             &buffers.ownDocuments[0].output,
-                             &buffers.ownDocuments[1].output};
   std::size_t next = 0;
-  for (std::size_t i = 0; i < maxPassFiles; ++i) {
-    const bool picture = i == 2 || i == 3;
-    if ((picture && !options.pictures) || (i >= 4 && (!options.pdf || run.documents != nullptr))) {
-      continue;
+  for (const OutputForm& form : outputForms) {
+    if (passWrites(form, options, runHoldsPerRun)) {
+      for (const bool route : {false, true}) {
+        files.outputs[next++] =
+            form.output != nullptr ? form.output(pages, route) : &buffers.files[route ? 1 : 0];
+      }
     }
-    files.outputs[next++] = outputs[i];
   }
   bool opened =
       openPassFiles(options.folder, names, plan.replaceFiles, !run.folderHeld, files, fault);
@@ -79,7 +77,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   // The files are the output and the view only shows them: all are written whole and put in
   // place first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow
   // terminal) costs them nothing.
-  const bool written = finishPassFiles(files, writeFiles(source, buffers), fault);
+  const bool written = finishPassFiles(files, writeFiles(source, buffers, pages), fault);
   reportProgress(options.progress, Stage::Done);
   // The old files go while the view is written, and the question after it waits: freeing a
   // large file's blocks takes long.

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "output/file_names.h"
+#include "output/maze_text.h"
 #include "output/output_buffer.h"
 #include "platform/files.h"
 
@@ -20,7 +21,7 @@ bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, Ru
     makePdfDocument(run.documents[i], i == 1, count);
     run.files.outputs[i] = &run.documents[i].output;
   }
-  if (!openPassFiles(options.folder, documentNames(), replace, true, run.files, fault) ||
+  if (!openPassFiles(options.folder, runFileNames(options), replace, true, run.files, fault) ||
       !readyPassFiles(run.files, fault)) {
     return false;
   }

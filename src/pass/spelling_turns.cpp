@@ -11,6 +11,7 @@
 #include "maze/position.h"
 #include "maze/progress.h"
 #include "output/output_buffer.h"
+#include "output/outputs.h"
 #include "platform/threads.h"
 
 namespace {
@@ -29,12 +30,19 @@ struct Turns {
 // takes bands until none is left, spelling each and writing it out once the band before it is
 // written. A file whose write failed takes nothing more, so that it holds no hole; the others
 // are written on. Needs no memory and cannot fail.
-void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller, Turns& turns) {
+void spellBands(const TextSource& source, TextBuffers& buffers, PageWriters& pages,
+                Speller& speller, Turns& turns) {
+  const auto width = static_cast<std::size_t>(mazeWidth);
   const auto height = static_cast<std::size_t>(mazeHeight);
   const std::size_t bands = bandCount(height, buffers.bandLines);
+  const bool paged = buffers.aboveLines > 0;  // Pages are drawn, on this speller alone.
   WriteOutcome drawn;
   for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
-    drawn.note(spellBand(source, buffers, speller, band));
+    const BandLines spelled = spellBand(source, buffers, speller, band);
+    if (paged) {
+      drawn.note(drawPageBand(pages, buffers.options, speller.band.data(), spelled.top,
+                              spelled.lines, width));
+    }
     for (std::size_t i = 0; i < 2; ++i) {
       std::unique_lock<std::mutex> lock(turns.mutex);
       turns.turnTaken.wait(lock, [&] { return turns.turn[i] == band; });
@@ -57,24 +65,26 @@ void spellBands(const TextSource& source, TextBuffers& buffers, Speller& speller
 
 }  // namespace
 
-bool writeFiles(const TextSource& source, TextBuffers& buffers) {
+bool writeFiles(const TextSource& source, TextBuffers& buffers, PageWriters& pages) {
   Turns turns;
-  turns.written.note(startPages(buffers));
+  const OutputOptions& options = buffers.options;
+  turns.written.note(startPages(pages, options, mazeWidth, mazeHeight));
   std::vector<Thread> threads;
   try {
     threads.reserve(buffers.spellers.size() - 1);
     for (std::size_t i = 1; i < buffers.spellers.size(); ++i) {
       Speller& own = buffers.spellers[i];
-      threads.emplace_back(
-          [&source, &buffers, &own, &turns] { spellBands(source, buffers, own, turns); });
+      threads.emplace_back([&source, &buffers, &pages, &own, &turns] {
+        spellBands(source, buffers, pages, own, turns);
+      });
     }
   } catch (const std::exception&) {
     // No more threads can be had: those that run, this one among them, take every band.
   }
-  spellBands(source, buffers, buffers.spellers[0], turns);
+  spellBands(source, buffers, pages, buffers.spellers[0], turns);
   for (Thread& thread : threads) {
     thread.join();
   }
-  turns.written.note(endPages(buffers));
+  turns.written.note(endPages(pages, options));
   return turns.written.allWritten();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "output/maze_text.h"
+#include "output/outputs.h"
 
-// Takes where the text is read from and the buffers with the files open; writes both text files
-// whole, and with pages the pictures and the PDFs' pages, keeping the view's quads, on this
+// Takes where the text is read from, the buffers and the pages with the files open; writes both
+// text files whole, and the pages asked for, keeping the view's quads, on this
 // thread and on one more for each further speller that can be started. Each speller takes the
 // next band and writes it to each file in its turn, after the band before it. Returns false when
 // a write failed: they are written on regardless, so that the others come out whole.
-bool writeFiles(const TextSource& source, TextBuffers& buffers);
+bool writeFiles(const TextSource& source, TextBuffers& buffers, PageWriters& pages);

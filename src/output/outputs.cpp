@@ -1,0 +1,234 @@
+#include "output/outputs.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "output/file_names.h"
+#include "output/maze_pdf.h"
+#include "output/maze_picture.h"
+#include "output/maze_text.h"
+
+namespace {
+
+bool always(const OutputOptions& /*options*/) {
+  return true;
+}
+
+std::uint64_t textBytesAtMost(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                              bool /*route*/) {
+  // UTF-8 spells every glyph in three bytes, as the view does.
+  return options.utf8Files ? viewBytes(width, height) : textFileBytes(width, height);
+}
+
+std::uint64_t noWriterBytes(std::int32_t /*width*/, std::int32_t /*height*/,
+                            const OutputOptions& /*options*/) {
+  return 0;
+}
+
+// Maze.svg and Ans.svg.
+
+bool picturesAsked(const OutputOptions& options) {
+  return options.pictures;
+}
+
+std::uint64_t pictureBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                           bool route) {
+  return pictureBytesAtMost(width, height, route, options.walls);
+}
+
+std::uint64_t pictureWriterBytes(std::int32_t /*width*/, std::int32_t /*height*/,
+                                 const OutputOptions& /*options*/) {
+  return 2 * pictureBufferBytes;
+}
+
+void makePictures(PageWriters& pages, const OutputOptions& /*options*/, std::int32_t /*width*/,
+                  PdfDocument* /*runPair*/) {
+  for (Output& picture : pages.pictures) {
+    picture.bytes.resize(static_cast<std::size_t>(pictureBufferBytes));
+  }
+}
+
+Output* pictureOutput(PageWriters& pages, bool route) {
+  return &pages.pictures[route ? 1 : 0];
+}
+
+bool startPictures(PageWriters& pages, const OutputOptions& options, std::int32_t /*width*/,
+                   std::int32_t /*height*/) {
+  WriteOutcome written;
+  written.note(startPicture(false, options, pages.pictures[0]));
+  written.note(startPicture(true, options, pages.pictures[1]));
+  return written.allWritten();
+}
+
+bool drawPictures(PageWriters& pages, const OutputOptions& options, const GlyphNumber* cells,
+                  const GlyphNumber* above, std::size_t y, std::size_t /*width*/) {
+  return drawPictureLines(cells, above, y, options.walls, pages.pictures[0], pages.pictures[1]);
+}
+
+bool endPictures(PageWriters& pages, const OutputOptions& /*options*/) {
+  WriteOutcome written;
+  for (Output& picture : pages.pictures) {
+    written.note(endPicture(picture));
+    written.note(writeOut(picture));
+  }
+  return written.allWritten();
+}
+
+// Maze.pdf and Ans.pdf.
+
+bool documentsAsked(const OutputOptions& options) {
+  return options.pdf;
+}
+
+std::uint64_t documentBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                            bool route) {
+  return pdfBytesAtMost(width, height, route, options.walls, mazesOf(options));
+}
+
+std::uint64_t documentWriterBytes(std::int32_t /*width*/, std::int32_t /*height*/,
+                                  const OutputOptions& options) {
+  return 2 * pdfMemoryBytes(mazesOf(options));
+}
+
+void makeDocuments(PageWriters& pages, const OutputOptions& /*options*/, std::int32_t /*width*/,
+                   PdfDocument* runPair) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (runPair == nullptr) {
+      makePdfDocument(pages.ownDocuments[i], i == 1, 1);
+    }
+    pages.documents[i] = runPair != nullptr ? &runPair[i] : &pages.ownDocuments[i];
+  }
+}
+
+Output* documentOutput(PageWriters& pages, bool route) {
+  return &pages.ownDocuments[route ? 1 : 0].output;
+}
+
+bool startDocuments(PageWriters& pages, const OutputOptions& options, std::int32_t /*width*/,
+                    std::int32_t /*height*/) {
+  WriteOutcome written;
+  const bool own = pages.documents[0] == &pages.ownDocuments[0];
+  for (PdfDocument* document : pages.documents) {
+    // The run's PDFs keep their own record of a failed write, which the run answers for: the
+    // pass's files are whole without them.
+    if (own) {
+      written.note(startPdf(*document));
+      written.note(startPdfPage(*document, options));
+    } else {
+      startPdfPage(*document, options);
+    }
+  }
+  return written.allWritten();
+}
+
+bool drawDocuments(PageWriters& pages, const OutputOptions& options, const GlyphNumber* cells,
+                   const GlyphNumber* above, std::size_t y, std::size_t /*width*/) {
+  // Each document notes its own failed writes, which its end reports.
+  drawPdfLines(cells, above, y, options.walls, pages.documents[0], pages.documents[1]);
+  return true;
+}
+
+bool endDocuments(PageWriters& pages, const OutputOptions& options) {
+  WriteOutcome written;
+  const bool own = pages.documents[0] == &pages.ownDocuments[0];
+  for (PdfDocument* document : pages.documents) {
+    if (own) {
+      written.note(endPdfPage(*document, options));
+      written.note(endPdf(*document));
+    } else {
+      endPdfPage(*document, options);
+    }
+  }
+  return written.allWritten();
+}
+
+}  // namespace
+
+const OutputForm outputForms[outputCount] = {
+    {{mazeFileName, answerFileName},
+     false,
+     always,
+     textBytesAtMost,
+     noWriterBytes,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {{mazePictureName, answerPictureName},
+     false,
+     picturesAsked,
+     pictureBytes,
+     pictureWriterBytes,
+     makePictures,
+     pictureOutput,
+     startPictures,
+     drawPictures,
+     endPictures},
+    {{mazeDocumentName, answerDocumentName},
+     true,
+     documentsAsked,
+     documentBytes,
+     documentWriterBytes,
+     makeDocuments,
+     documentOutput,
+     startDocuments,
+     drawDocuments,
+     endDocuments},
+};
+
+bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHoldsPerRun) {
+  return form.asked(options) && !(form.perRun && runHoldsPerRun);
+}
+
+bool drawsPages(const OutputOptions& options) {
+  return std::any_of(std::begin(outputForms), std::end(outputForms), [&](const OutputForm& form) {
+    return form.drawLine != nullptr && form.asked(options);
+  });
+}
+
+void makePageWriters(PageWriters& pages, const OutputOptions& options, std::int32_t width,
+                     PdfDocument* runPairs) {
+  for (const OutputForm& form : outputForms) {
+    if (form.make != nullptr && form.asked(options)) {
+      form.make(pages, options, width, runPairs);
+    }
+  }
+}
+
+bool startPages(PageWriters& pages, const OutputOptions& options, std::int32_t width,
+                std::int32_t height) {
+  WriteOutcome written;
+  for (const OutputForm& form : outputForms) {
+    if (form.start != nullptr && form.asked(options)) {
+      written.note(form.start(pages, options, width, height));
+    }
+  }
+  return written.allWritten();
+}
+
+bool drawPageBand(PageWriters& pages, const OutputOptions& options, const GlyphNumber* band,
+                  std::size_t top, std::size_t lines, std::size_t width) {
+  WriteOutcome drawn;
+  for (const OutputForm& form : outputForms) {
+    if (form.drawLine == nullptr || !form.asked(options)) {
+      continue;
+    }
+    for (std::size_t line = 0; line < lines; ++line) {
+      const GlyphNumber* const cells = band + (1 + line) * width;
+      const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
+      drawn.note(form.drawLine(pages, options, cells, above, top + line, width));
+    }
+  }
+  return drawn.allWritten();
+}
+
+bool endPages(PageWriters& pages, const OutputOptions& options) {
+  WriteOutcome written;
+  for (const OutputForm& form : outputForms) {
+    if (form.end != nullptr && form.asked(options)) {
+      written.note(form.end(pages, options));
+    }
+  }
+  return written.allWritten();
+}
