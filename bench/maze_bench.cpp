@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "grid_pair.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
+#include "output/maze_png.h"
 #include "output/maze_text.h"
 #include "pass/pass.h"
 #include "platform/rand15.h"
@@ -115,12 +117,11 @@ void renderPictures(benchmark::State& state) {
   renderWith(state, true);
 }
 
-// The text as a pass makes it, from the carving's rooms with the route marked, on the number of
-// threads given as the second argument.
-void renderCarved(benchmark::State& state) {
+// Takes the benchmark's state and the options; times the text as a pass makes it, from the
+// carving's rooms with the route marked, on the number of threads given as the second argument.
+void renderCarvedWith(benchmark::State& state, OutputOptions options) {
   const GridPair size(static_cast<std::int32_t>(state.range(0)),
                       static_cast<std::int32_t>(state.range(0)));
-  OutputOptions options;
   const PassPlan plan =
       measurePass(mazeWidth, mazeHeight, options, static_cast<unsigned>(state.range(1)));
   CarvedRooms rooms;
@@ -138,6 +139,37 @@ void renderCarved(benchmark::State& state) {
   });
 }
 
+void renderCarved(benchmark::State& state) {
+  renderCarvedWith(state, OutputOptions{});
+}
+
+// The same with both images at a pixel a cell.
+void renderCarvedImages(benchmark::State& state) {
+  OutputOptions options;
+  options.png = true;
+  options.cellPixels = 1;
+  renderCarvedWith(state, options);
+}
+
+// A row of Ans.png 10001 cells wide at the cell's pixels given, packed the fast way or (second
+// argument 1) the plain one; items are cells.
+void packImageRow(benchmark::State& state) {
+  constexpr std::size_t width = 10001;
+  const auto cellPixels = static_cast<unsigned>(state.range(0));
+  std::vector<GlyphNumber> cells(width);
+  for (std::size_t x = 0; x < width; ++x) {
+    cells[x] = static_cast<GlyphNumber>(x * 7 % 5 % 3);
+  }
+  std::vector<std::uint8_t> row(
+      static_cast<std::size_t>(pngRowBytes(static_cast<std::int32_t>(width), true, cellPixels)));
+  const auto pack = state.range(1) != 0 ? packPngRowPlain : packPngRow;
+  for (auto _ : state) {
+    pack(cells.data(), width, true, cellPixels, row.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * width));
+}
+
 }  // namespace
 
 BENCHMARK(generate)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::kMillisecond);
@@ -146,6 +178,10 @@ BENCHMARK(render)->Arg(101)->Arg(1001)->Arg(4001)->Arg(10001)->Unit(benchmark::k
 BENCHMARK(renderCarved)
     ->ArgsProduct({{101, 1001, 4001, 10001}, {1, 8}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(renderCarvedImages)
+    ->ArgsProduct({{1001, 4001, 10001}, {1, 8}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(renderPictures)->Arg(101)->Arg(1001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(packImageRow)->ArgsProduct({{1, 8}, {0, 1}});
 
 BENCHMARK_MAIN();

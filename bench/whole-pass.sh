@@ -3,6 +3,8 @@
 # write the same two files' bytes with head -c, and reads each run's peak memory.
 #   bench/whole-pass.sh [runs] [sizes...]      defaults: 5 runs; 1001 4001 10001
 # MAZE=path times that program instead, unbuilt: another build, to compare with this one.
+# MAZE_OPTIONS="--png --cell-pixels 1" gives every run those options too; the floor stays the
+# text files' bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -37,10 +39,12 @@ for n in "${sizes[@]}"; do
   floors=()
   peaks=()
   # A pass after the first overwrites files of its own size, and so does every timed run here.
-  "$MAZE" <input 2>/dev/null >/dev/null
+  # shellcheck disable=SC2086 # The options are words.
+  "$MAZE" ${MAZE_OPTIONS:-} <input 2>/dev/null >/dev/null
   for ((i = 0; i < runs; i++)); do
     start=$(nowNs)
-    /usr/bin/time -o rss -f '%M' "$MAZE" <input 2>/dev/null >/dev/null
+    # shellcheck disable=SC2086
+    /usr/bin/time -o rss -f '%M' "$MAZE" ${MAZE_OPTIONS:-} <input 2>/dev/null >/dev/null
     end=$(nowNs)
     passes+=($(((end - start) / 1000)))
     peaks+=("$(tail -n 1 rss)")

@@ -229,6 +229,38 @@ const CommandLineCase commandLineCases[] = {
      2,
      {text(faulty("'--walls' takes thin or solid, not 'dotted'"))},
      nullptr},
+    {"CellPixelsZero",
+     {"--png", "--cell-pixels", "0", "7", "7"},
+     2,
+     {text(faulty("'--cell-pixels' takes a whole number from 1 to 64, not '0'"))},
+     nullptr},
+    {"CellPixelsBeyondTheBound",
+     {"--png", "--cell-pixels=65", "7", "7"},
+     2,
+     {text(faulty("'--cell-pixels' takes a whole number from 1 to 64, not '65'"))},
+     nullptr},
+    {"CellPixelsNoNumber",
+     {"--cell-pixels", "8px", "7", "7"},
+     2,
+     {text(faulty("'--cell-pixels' takes a whole number from 1 to 64, not '8px'"))},
+     nullptr},
+    {"CellPixelsWithNothingAfter",
+     {"7", "7", "--cell-pixels"},
+     2,
+     {text(faulty("'--cell-pixels' needs a number"))},
+     nullptr},
+    {"CellPixelsAtTheBounds",
+     {"-q", "--png", "--cell-pixels", "1", "--cell-pixels=64", "9", "7"},
+     0,
+     {},
+     ".",
+     9,
+     7},
+    {"AmbiguousWithTheImages",
+     {"--c", "3", "7", "7"},
+     2,
+     {text(faulty("'--c' may be any of --cell-pixels, --count"))},
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, CommandLine, testing::ValuesIn(commandLineCases),
@@ -297,6 +329,11 @@ TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
   small.arguments = {"--svg", "-q", "301", "301"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
+  // Nor do the images of 8 pixels a cell, 2 MB had they not compressed; those of one do.
+  small.arguments = {"--png", "-q", "301", "301"};
+  EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
+  small.arguments = {"--png", "--cell-pixels", "1", "-q", "301", "301"};
+  EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
   // A run of --count is checked whole, before its first maze: ten of 101 x 101 fit, thirty not.
   small.arguments = {"-q", "--count", "30", "101", "101"};
   run = runMaze("", dir.path(), small);
@@ -584,6 +621,10 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
       {{"-q"}, 7, 400001},
       {{"-q"}, 400001, 7},
       {{}, 10001, 10001},
+      // The images, their rows as long as a byte a cell or longer, on every speller.
+      {{"--png"}, 7, 7},
+      {{"-q", "--png", "--cell-pixels=1"}, 10001, 10001},
+      {{"-q", "--png", "--cell-pixels=64"}, 2001, 2001},
   };
   for (const Case& c : cases) {
     OutputOptions options;
@@ -592,6 +633,10 @@ TEST(MemoryCheck, CountsWhatAPassHoldsAtItsPeakAndLittleMore) {
       options.view = options.view && option != "-q";
       options.utf8Files = options.utf8Files || option == "--utf-8";
       options.pictures = options.pictures || option == "--svg";
+      options.png = options.png || option == "--png";
+      if (option.compare(0, 14, "--cell-pixels=") == 0) {
+        options.cellPixels = static_cast<unsigned>(std::stoul(option.substr(14)));
+      }
       what += option + " ";
     }
     SCOPED_TRACE(what + std::to_string(c.width) + " x " + std::to_string(c.height));

@@ -601,6 +601,23 @@ TEST(Seed, TheWindowsBuildMakesTheLinuxBuildsMazes) {
   EXPECT_EQ(windows.maze, linuxBuild.maze);
   EXPECT_EQ(windows.answer, linuxBuild.answer);
   EXPECT_EQ(windows.transcript, linuxBuild.transcript);
+  // And the images and the PDFs, compressed the same.
+  std::string images[2][3];
+  for (std::size_t build = 0; build < 2; ++build) {
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {"-q", "--seed", "7",  "--png", "--cell-pixels",
+                              "3",  "--pdf",  "41", "21"};
+    const std::vector<std::string> command =
+        build == 0 ? programUnderTest() : std::vector<std::string>{MAZE_BINARY};
+    ASSERT_EQ(runMazeProgram(command, "", dir.path(), surroundings).status, 0);
+    images[build][0] = readFile("Maze.png");
+    images[build][1] = readFile("Ans.png");
+    images[build][2] = readFile("Ans.pdf");
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(sameBytes(images[0][i], images[1][i])) << i;
+  }
 }
 
 }  // namespace

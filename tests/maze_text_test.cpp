@@ -17,6 +17,7 @@
 #include "maze/generator.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
+#include "output/maze_png.h"
 #include "pass/pass.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -336,6 +337,69 @@ TEST(Pdf, ASmallMazeByteForByte) {
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
 }
 
+// Takes a PNG's bytes; returns its IDAT chunks' data inflated, or "" when it cannot be.
+std::string imageRows(const std::string& png) {
+  std::string compressed;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      length = length << 8U | static_cast<std::uint8_t>(png[at + i]);
+    }
+    if (png.compare(at + 4, 4, "IDAT") == 0) {
+      compressed += png.substr(at + 8, length);
+    }
+    at += 12 + length;
+  }
+  std::string rows(1 << 16, '\0');
+  auto size = static_cast<uLongf>(rows.size());
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                 reinterpret_cast<const Bytef*>(compressed.data()),
+                 static_cast<uLong>(compressed.size())) != Z_OK) {
+    return "";
+  }
+  rows.resize(size);
+  return rows;
+}
+
+TEST(Png, ASmallMazeByteForByte) {
+  // Two pixels a cell: a line of cells is a row with no filter and a row by filter Up that
+  // repeats it, all zeros; Maze.png in 1 bit a pixel, walls 0, 14 pixels in two bytes, and
+  // Ans.png in 2, the route's cells 2 (10), 14 pixels in four bytes.
+  const std::uint8_t mazeRows[7][2] = {{0x30, 0x00}, {0x3F, 0xF0}, {0x03, 0x00}, {0x33, 0xF0},
+                                       {0x30, 0x30}, {0x3F, 0xF0}, {0x00, 0x30}};
+  const std::uint8_t answerRows[7][4] = {{0x0A, 0x00, 0x00, 0x00}, {0x0A, 0xAA, 0x55, 0x00},
+                                         {0x00, 0x0A, 0x00, 0x00}, {0x05, 0x0A, 0xAA, 0x00},
+                                         {0x05, 0x00, 0x0A, 0x00}, {0x05, 0x55, 0x5A, 0x00},
+                                         {0x00, 0x00, 0x0A, 0x00}};
+  std::string maze;
+  std::string answer;
+  for (int y = 0; y < 7; ++y) {
+    maze += '\0';
+    maze.append(std::begin(mazeRows[y]), std::end(mazeRows[y]));
+    maze += std::string("\x02\0\0", 3);
+    answer += '\0';
+    answer.append(std::begin(answerRows[y]), std::end(answerRows[y]));
+    answer += std::string("\x02\0\0\0\0", 5);
+  }
+  TempDir dir;
+  OutputOptions options;
+  options.png = true;
+  options.cellPixels = 2;
+  options.view = false;
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  const std::string mazeImage = readFile("Maze.png");
+  const std::string answerImage = readFile("Ans.png");
+  EXPECT_TRUE(sameBytes(imageRows(mazeImage), maze));
+  EXPECT_TRUE(sameBytes(imageRows(answerImage), answer));
+  // And the file around them, compressed rows and all, as pngcheck first passed it: the same on
+  // every machine.
+  EXPECT_EQ(mazeImage, readFile(MAZE_SOURCE_DIR "/tests/golden/small-maze.png"));
+  EXPECT_EQ(answerImage, readFile(MAZE_SOURCE_DIR "/tests/golden/small-answer.png"));
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
+}
+
 TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
   // A cell of a maze two million cells wide is a four-thousandth of a point.
   for (const std::int32_t width : {7, 301, 4001, 30001, 100001, 2000001}) {
@@ -436,6 +500,8 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
       OutputOptions options;
       options.pictures = true;
       options.pdf = true;
+      options.png = true;
+      options.cellPixels = 1;
       options.walls = walls;
       GridPair grids(width, height);
       for (std::int32_t x = 0; x < width; ++x) {
@@ -456,6 +522,15 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
         ASSERT_FALSE(content.empty());
         EXPECT_LE(compressBound(static_cast<uLong>(content.size())) + pdf.size(), bound)
             << (route ? "Ans.pdf" : "Maze.pdf");
+      }
+      for (const bool route : {false, true}) {
+        const std::uint64_t bound = pngBytesAtMost(width, height, route, 1);
+        EXPECT_LE(readFile(route ? "Ans.png" : "Maze.png").size(), bound);
+        // Deflate may make nothing smaller: the bound holds the rows had they not compressed,
+        // in chunks of 64 KiB, with the file's own chunks.
+        const std::uint64_t rows =
+            (pngRowBytes(width, route, 1) + 1) * static_cast<std::uint64_t>(height);
+        EXPECT_LE(compressBound(static_cast<uLong>(rows)) + 12 * (rows / 65000 + 2) + 66, bound);
       }
       if (c.nearTheBound && width > height && walls == Walls::Solid) {
         EXPECT_GT(readFile("Ans.svg").size() * 2, pictureBytesAtMost(width, height, true))
@@ -604,22 +679,23 @@ struct PassTexts {
   std::string view;
   std::string mazePicture;
   std::string answerPicture;
+  std::string mazeImage;
+  std::string answerImage;
 };
 
 PassTexts textsLeft(std::string view) {
-  return {readFile("Maze.txt"), readFile("Ans.txt"), std::move(view), readFile("Maze.svg"),
-          readFile("Ans.svg")};
+  return {readFile("Maze.txt"), readFile("Ans.txt"),  std::move(view),    readFile("Maze.svg"),
+          readFile("Ans.svg"),  readFile("Maze.png"), readFile("Ans.png")};
 }
 
 // Takes what two passes left; returns whether it is the same, and else which of it differs,
 // and where.
 testing::AssertionResult sameTexts(const PassTexts& a, const PassTexts& b) {
   const std::pair<const char*, const std::string PassTexts::*> parts[] = {
-      {"Maze.txt", &PassTexts::maze},
-      {"Ans.txt", &PassTexts::answer},
-      {"the view", &PassTexts::view},
-      {"Maze.svg", &PassTexts::mazePicture},
-      {"Ans.svg", &PassTexts::answerPicture}};
+      {"Maze.txt", &PassTexts::maze},         {"Ans.txt", &PassTexts::answer},
+      {"the view", &PassTexts::view},         {"Maze.svg", &PassTexts::mazePicture},
+      {"Ans.svg", &PassTexts::answerPicture}, {"Maze.png", &PassTexts::mazeImage},
+      {"Ans.png", &PassTexts::answerImage}};
   for (const auto& [name, part] : parts) {
     testing::AssertionResult same = sameBytes(a.*part, b.*part);
     if (!same) {
@@ -645,14 +721,17 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
     bool view;
     bool utf8Files;
     bool pictures;
+    unsigned imagePixels;  // With --png, a cell's side in pixels; else 0.
     ConsoleEncoding encoding;
   };
-  const Way ways[] = {{"one thread", 1, true, false, false, ConsoleEncoding::Utf8},
-                      {"three threads", 3, true, false, false, ConsoleEncoding::ShiftJis},
-                      {"eight threads, quiet", 8, false, false, false, ConsoleEncoding::Utf8},
-                      {"UTF-8 files", 8, true, true, false, ConsoleEncoding::Utf8},
-                      {"UTF-8 files, quiet", 2, false, true, false, ConsoleEncoding::Utf8},
-                      {"pictures", 8, true, false, true, ConsoleEncoding::Utf8}};
+  const Way ways[] = {{"one thread", 1, true, false, false, 0, ConsoleEncoding::Utf8},
+                      {"three threads", 3, true, false, false, 0, ConsoleEncoding::ShiftJis},
+                      {"eight threads, quiet", 8, false, false, false, 0, ConsoleEncoding::Utf8},
+                      {"UTF-8 files", 8, true, true, false, 0, ConsoleEncoding::Utf8},
+                      {"UTF-8 files, quiet", 2, false, true, false, 0, ConsoleEncoding::Utf8},
+                      {"pictures", 8, true, false, true, 0, ConsoleEncoding::Utf8},
+                      {"images on eight threads", 8, false, false, false, 3, ConsoleEncoding::Utf8},
+                      {"images with pictures", 8, true, false, true, 1, ConsoleEncoding::Utf8}};
   std::mt19937 starts(2026);
   for (const Shape shape : shapes) {
     for (const Way& way : ways) {
@@ -666,6 +745,8 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
       options.view = way.view;
       options.utf8Files = way.utf8Files;
       options.pictures = way.pictures;
+      options.png = way.imagePixels != 0;
+      options.cellPixels = way.imagePixels != 0 ? way.imagePixels : options.cellPixels;
       GridPair grids(shape.width, shape.height);
       rand15State = starts();
       // Passes after passes, as the shuffle's sequence carries on.

@@ -104,49 +104,56 @@ TEST(OutOfMemory, AnyAllocationOfAPassThatFailsGivesTheMessageAndTheSizeQuestion
   const long before = allocations;
   std::istringstream("7") >> number;
   const bool numbersAllocate = allocations != before;
-  int refusals = 0;
-  for (long allowed = 0;; ++allowed) {
-    SCOPED_TRACE("allocation " + std::to_string(allowed));
-    writeFile("Maze.txt", "an earlier maze\n");
-    writeFile("Ans.txt", "an earlier answer\n");
-    std::istringstream input("101 101\n0\n0\n");
-    int status = -1;
-    failed = false;
-    const std::string console = captureConsole([&] {
-      allocationsBeforeFailure = allowed;
-      status = runDialogue(input);
-      allocationsBeforeFailure = -1;
-    });
-    if (!failed) {
-      break;
+  // The text alone, and with every output beside it, each with buffers of its own.
+  OutputOptions everyOutput;
+  everyOutput.pictures = true;
+  everyOutput.png = true;
+  everyOutput.pdf = true;
+  for (const OutputOptions& options : {OutputOptions{}, everyOutput}) {
+    int refusals = 0;
+    for (long allowed = 0;; ++allowed) {
+      SCOPED_TRACE("allocation " + std::to_string(allowed) + (options.png ? ", every output" : ""));
+      writeFile("Maze.txt", "an earlier maze\n");
+      writeFile("Ans.txt", "an earlier answer\n");
+      std::istringstream input("101 101\n0\n0\n");
+      int status = -1;
+      failed = false;
+      const std::string console = captureConsole([&] {
+        allocationsBeforeFailure = allowed;
+        status = runDialogue(input, options);
+        allocationsBeforeFailure = -1;
+      });
+      if (!failed) {
+        break;
+      }
+      if (numbersAllocate && console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
+        // The stream's own, when a number was read: the dialogue goes on as after a bad token.
+        EXPECT_TRUE(status == 0 || status == 1) << status;
+        continue;
+      }
+      if (console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
+        // A thread that cannot be started for want of memory leaves its bands to those that run:
+        // the pass comes out whole all the same.
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(console.find(withPlatformLineEnds(repeatQuestion)), std::string::npos);
+        EXPECT_EQ(readFile("Maze.txt").size(), 101U * (202 + std::strlen(textLineEnd)));
+        EXPECT_EQ(readFile("Ans.txt").size(), 101U * (202 + std::strlen(textLineEnd)));
+        continue;
+      }
+      // Whether the grids or anything later could not be had: the message and the size questions
+      // again, which read the two answers as a size. No other allocation fails unsaid: the memory
+      // check reads without the heap, and nothing else has a way around a shortage.
+      ++refusals;
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(console, withPlatformLineEnds(joined({askSize, "101,101\n", outOfMemory, askSize,
+                                                      "0,0\n", sizeRule, widthPrompt, "\n"})));
+      EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
+      EXPECT_EQ(readFile("Ans.txt"), "an earlier answer\n");
     }
-    if (numbersAllocate && console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
-      // The stream's own, when a number was read: the dialogue goes on as after a bad token.
-      EXPECT_TRUE(status == 0 || status == 1) << status;
-      continue;
-    }
-    if (console.find(withPlatformLineEnds(outOfMemory)) == std::string::npos) {
-      // A thread that cannot be started for want of memory leaves its bands to those that run:
-      // the pass comes out whole all the same.
-      EXPECT_EQ(status, 0);
-      EXPECT_NE(console.find(withPlatformLineEnds(repeatQuestion)), std::string::npos);
-      EXPECT_EQ(readFile("Maze.txt").size(), 101U * (202 + std::strlen(textLineEnd)));
-      EXPECT_EQ(readFile("Ans.txt").size(), 101U * (202 + std::strlen(textLineEnd)));
-      continue;
-    }
-    // Whether the grids or anything later could not be had: the message and the size questions
-    // again, which read the two answers as a size. No other allocation fails unsaid: the memory
-    // check reads without the heap, and nothing else has a way around a shortage.
-    ++refusals;
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(console, withPlatformLineEnds(joined({askSize, "101,101\n", outOfMemory, askSize,
-                                                    "0,0\n", sizeRule, widthPrompt, "\n"})));
-    EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
-    EXPECT_EQ(readFile("Ans.txt"), "an earlier answer\n");
+    // At least the grids, the carving's stack, the visited grid, the search's stack and the
+    // text buffers can fail.
+    EXPECT_GE(refusals, 5);
   }
-  // At least the grids, the carving's stack, the visited grid, the search's stack and the
-  // text buffers can fail.
-  EXPECT_GE(refusals, 5);
 }
 
 }  // namespace

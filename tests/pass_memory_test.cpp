@@ -131,20 +131,30 @@ TEST(PassHeadroom, SpellsOnNoMoreThreadsThanBandsOrProcessors) {
     std::int32_t height;
     unsigned bands;  // Of 64 lines, or fewer lines where they are long.
     bool pictures;
+    bool images;
   };
-  const Case cases[] = {{21, 15, 1, false},      {7, 129, 3, false},     {7, 1025, 17, false},
-                        {1001, 1001, 16, false}, {2000001, 9, 9, false}, {1001, 1001, 16, true}};
+  const Case cases[] = {{21, 15, 1, false, false},     {7, 129, 3, false, false},
+                        {7, 1025, 17, false, false},   {1001, 1001, 16, false, false},
+                        {2000001, 9, 9, false, false}, {1001, 1001, 16, true, false},
+                        {1001, 1001, 16, false, true}, {1001, 1001, 16, true, true}};
+  const unsigned processors = usableProcessors(controlGroups(""));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.pictures ? " --svg" : "") + (c.images ? " --png" : ""));
     OutputOptions options;
     options.view = false;
     options.pictures = c.pictures;
+    options.png = c.images;
     options.folder = testing::TempDir();
     PassPlan plan{};
     ASSERT_EQ(headroomForPass(c.width, c.height, unlimited, options, plan), PassHeadroom::Enough);
     EXPECT_GE(plan.text.spellers, 1U);
     EXPECT_LE(plan.text.spellers, c.pictures ? 1U : c.bands);
-    EXPECT_LE(plan.text.spellers, usableProcessors(controlGroups("")));
+    EXPECT_LE(plan.text.spellers, processors);
+    if (c.images && !c.pictures && processors > 1) {
+      // The images are drawn band by band in their turns, as the text files are written.
+      EXPECT_GT(plan.text.spellers, 1U);
+    }
   }
 }
 
@@ -183,6 +193,12 @@ TEST(PassMemory, CountsEveryBufferOfThePass) {
     return passMemoryBytes(4001, 4001, options, spellers);
   };
   const std::uint64_t plain = with(false, false, false, 1);
+  const auto images = [&](unsigned cellPixels) {
+    OutputOptions options = quiet;
+    options.png = true;
+    options.cellPixels = cellPixels;
+    return passMemoryBytes(4001, 4001, options, 1);
+  };
   // A 64-line band of 4001 cells, its text in both files and, for the view and each picture, a
   // buffer of 65536 cells.
   constexpr std::uint64_t band = std::uint64_t{64} * 4001;
@@ -199,6 +215,12 @@ TEST(PassMemory, CountsEveryBufferOfThePass) {
       {"a byte more a cell of the band's text in each file", with(false, true, false, 1) - plain,
        2 * band + 1001},
       {"a second speller's band and text", with(false, false, false, 2) - plain, band * 5},
+      // A row of 8 pixels a cell and the row that repeats it, at 1 bit a pixel and at 2, and
+      // each image's output buffer and compressor: its window and hash tables.
+      {"the images' rows, buffers and compressors", images(8) - plain,
+       2 * (4001 + 8002) + 2 * (65536 + (128 << 10) + (128 << 10))},
+      {"the images' rows at 64 pixels a cell", images(64) - images(8),
+       std::uint64_t{2} * (7 * 4000 + 7 * 8000)},
   };
   for (const Case& c : cases) {
     EXPECT_GE(c.more, c.atLeast) << c.what;

@@ -414,33 +414,42 @@ TEST(Pdf, TheSameBytesOnEveryBuildAndADateOnlyWhenAsked) {
 }
 
 TEST(Pictures, FollowTheTextFilesRulesWhenAFileCannotBeOpenedOrWritten) {
-  // A directory in a picture's place: nothing is emptied and no maze is shown.
-  TempDir dir;
-  for (const char* name : {"Maze.txt", "Ans.txt", "Maze.svg"}) {
-    writeFile(name, std::string("an earlier ") + name);
-  }
-  ASSERT_EQ(mkdir("Ans.svg", 0755), 0);
-  Surroundings pictures;
-  pictures.arguments = {"--svg"};
-  MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), pictures);
-  EXPECT_EQ(run.status, 0);
-  expectDialogue(run.err, {text(widthPrompt + heightPrompt + "7,7\n"), text("Can not Open \n"),
-                           text(repeatQuestion), text(startOverQuestion)});
-  for (const char* name : {"Maze.txt", "Ans.txt", "Maze.svg"}) {
-    EXPECT_EQ(readFile(name), std::string("an earlier ") + name);
-  }
-  // A picture that cannot be written: the maze, then the message, and the texts as they were,
-  // since the pass's files go in place together or not at all.
-  ASSERT_EQ(rmdir("Ans.svg"), 0);
-  std::filesystem::remove("Maze.svg");
-  if (programUnderTest().size() == 1) {
-    ASSERT_EQ(symlink("/dev/full", "Maze.svg"), 0);
-    run = runMaze("7 7\n0\n0\n", dir.path(), pictures);
-    expectDialogue(
-        run.err, {text(widthPrompt + heightPrompt + "7,7\n"), maze(7, 7), text("Can not Write \n"),
-                  text(repeatQuestion), text(startOverQuestion)});
-    EXPECT_EQ(readFile("Ans.txt"), "an earlier Ans.txt");
-    EXPECT_EQ(readFile("Ans.svg"), "<missing>");
+  struct Case {
+    const char* option;
+    std::string maze;
+    std::string answer;
+  };
+  for (const Case& c :
+       {Case{"--svg", "Maze.svg", "Ans.svg"}, Case{"--png", "Maze.png", "Ans.png"}}) {
+    SCOPED_TRACE(c.option);
+    // A directory in a picture's place: nothing is emptied and no maze is shown.
+    TempDir dir;
+    for (const std::string& name : {std::string("Maze.txt"), std::string("Ans.txt"), c.maze}) {
+      writeFile(name, "an earlier " + name);
+    }
+    ASSERT_EQ(mkdir(c.answer.c_str(), 0755), 0);
+    Surroundings pictures;
+    pictures.arguments = {c.option};
+    MazeRun run = runMaze("7 7\n0\n0\n", dir.path(), pictures);
+    EXPECT_EQ(run.status, 0);
+    expectDialogue(run.err, {text(widthPrompt + heightPrompt + "7,7\n"), text("Can not Open \n"),
+                             text(repeatQuestion), text(startOverQuestion)});
+    for (const std::string& name : {std::string("Maze.txt"), std::string("Ans.txt"), c.maze}) {
+      EXPECT_EQ(readFile(name), "an earlier " + name);
+    }
+    // A picture that cannot be written: the maze, then the message, and the texts as they were,
+    // since the pass's files go in place together or not at all.
+    ASSERT_EQ(rmdir(c.answer.c_str()), 0);
+    std::filesystem::remove(c.maze);
+    if (programUnderTest().size() == 1) {
+      ASSERT_EQ(symlink("/dev/full", c.maze.c_str()), 0);
+      run = runMaze("7 7\n0\n0\n", dir.path(), pictures);
+      expectDialogue(run.err,
+                     {text(widthPrompt + heightPrompt + "7,7\n"), maze(7, 7),
+                      text("Can not Write \n"), text(repeatQuestion), text(startOverQuestion)});
+      EXPECT_EQ(readFile("Ans.txt"), "an earlier Ans.txt");
+      EXPECT_EQ(readFile(c.answer), "<missing>");
+    }
   }
 }
 

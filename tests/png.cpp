@@ -1,8 +1,10 @@
-// Just enough of PNG to read a screenshot back, its pixels inflated by zlib.
+// Just enough of PNG to read a screenshot back, and the program's own images, their pixels
+// inflated by zlib.
 #include "png.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -44,6 +46,8 @@ Image decodePng(const std::string& bytes) {
   }
   Image image;
   int channels = 0;
+  int depth = 0;
+  std::string palette;
   std::string compressed;
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
     const std::uint32_t length = bigEndian(bytes, at);
@@ -51,32 +55,49 @@ Image decodePng(const std::string& bytes) {
     if (at + 12 + length > bytes.size()) {
       return {};
     }
+    if (crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + at + 4), length + 4) !=
+        bigEndian(bytes, at + 8 + length)) {
+      return {};
+    }
     if (type == "IHDR") {
       image.width = static_cast<int>(bigEndian(bytes, at + 8));
       image.height = static_cast<int>(bigEndian(bytes, at + 12));
-      const int depth = static_cast<std::uint8_t>(bytes[at + 16]);
+      depth = static_cast<std::uint8_t>(bytes[at + 16]);
       const int colour = static_cast<std::uint8_t>(bytes[at + 17]);
-      channels = colour == 2 ? 3 : colour == 6 ? 4 : 0;
-      if (depth != 8 || channels == 0 || bytes[at + 20] != 0) {
+      channels = colour == 2 ? 3 : colour == 6 ? 4 : colour == 3 ? 1 : 0;
+      const bool depthFits = colour == 3 ? depth > 0 && 8 % depth == 0 : depth == 8;
+      if (!depthFits || channels == 0 || bytes[at + 20] != 0) {
         return {};
       }
+    } else if (type == "PLTE") {
+      palette = bytes.substr(at + 8, length);
     } else if (type == "IDAT") {
       compressed.append(bytes, at + 8, length);
     }
     at += 12 + length;
   }
-  const std::string raw = inflate(compressed);
-  const auto stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
-  if (channels == 0 || raw.size() != (stride + 1) * static_cast<std::size_t>(image.height)) {
+  const bool indexed = channels == 1;
+  if (channels == 0 || (indexed && palette.empty())) {
     return {};
   }
-  // Each line: its filter, then its bytes as differences from what the filter predicts.
+  const std::string raw = inflate(compressed);
+  const auto bits = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels) *
+                    static_cast<std::size_t>(depth);
+  const std::size_t stride = (bits + 7) / 8;
+  if (raw.size() != (stride + 1) * static_cast<std::size_t>(image.height)) {
+    return {};
+  }
+  // Each line: its filter, then its bytes as differences from what the filter predicts, a
+  // pixel's bytes, or one byte where pixels are smaller, to the left.
   std::vector<std::uint8_t> previous(stride, 0);
   std::vector<std::uint8_t> line(stride);
-  const auto bpp = static_cast<std::size_t>(channels);
+  const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(channels * depth) / 8);
   for (int y = 0; y < image.height; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * (stride + 1);
     const int filter = static_cast<std::uint8_t>(raw[start]);
+    if (filter > 4) {
+      return {};
+    }
     for (std::size_t i = 0; i < stride; ++i) {
       const int left = i >= bpp ? line[i - bpp] : 0;
       const int up = previous[i];
@@ -99,6 +120,20 @@ Image decodePng(const std::string& bytes) {
           static_cast<std::uint8_t>(static_cast<std::uint8_t>(raw[start + 1 + i]) + predicted);
     }
     for (int x = 0; x < image.width; ++x) {
+      if (indexed) {
+        // Pixels of `depth` bits, the first highest in its byte.
+        const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
+        const unsigned index = static_cast<unsigned>(line[bit / 8] >> (8 - depth - bit % 8)) &
+                               ((1U << static_cast<unsigned>(depth)) - 1);
+        const std::size_t entry = std::size_t{3} * index;
+        if (entry + 2 >= palette.size()) {
+          return {};
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+          image.rgb.push_back(static_cast<std::uint8_t>(palette[entry + c]));
+        }
+        continue;
+      }
       for (std::size_t c = 0; c < 3; ++c) {
         image.rgb.push_back(line[static_cast<std::size_t>(x) * bpp + c]);
       }

@@ -11,6 +11,7 @@ struct Image {
   std::vector<std::uint8_t> rgb;
 };
 
-// Takes a PNG file's bytes, 8 bits a sample, RGB or RGBA, not interlaced, as a browser's
-// screenshot is; returns its pixels, or an empty image when it is no such PNG.
+// Takes a PNG file's bytes, not interlaced: 8 bits a sample, RGB or RGBA, as a browser's
+// screenshot is, or indexed colour of 1, 2, 4 or 8 bits a pixel; returns its pixels, or an empty
+// image when it is no such PNG or a chunk's CRC is wrong.
 Image decodePng(const std::string& bytes);

@@ -34,6 +34,10 @@ constexpr char usage[] =
     "      --svg            write the maze as pictures too, Maze.svg and Ans.svg,\n"
     "                       each filling a portrait page, the route a red line\n"
     "      --pdf            write the same pages as Maze.pdf and Ans.pdf\n"
+    "      --png            write the maze as images too, Maze.png and Ans.png,\n"
+    "                       each cell a square of pixels, the route red\n"
+    "      --cell-pixels K  make the images' cells K pixels square, 1 to 64\n"
+    "                       (8 by default)\n"
     "      --paper PAPER    size the pages for PAPER: a4 (the default) or letter\n"
     "      --walls WALLS    draw the pages' walls solid (the default), or thin:\n"
     "                       lines that print light\n"
@@ -132,14 +136,18 @@ enum LongOnly : int {
   SeedOption,
   CountOption,
   WallsOption,
+  PngOption,
+  CellPixelsOption,
 };
 
 constexpr option longOptions[] = {
+    {"cell-pixels", required_argument, nullptr, CellPixelsOption},
     {"count", required_argument, nullptr, CountOption},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
     {"paper", required_argument, nullptr, PaperOption},
     {"pdf", no_argument, nullptr, PdfOption},
+    {"png", no_argument, nullptr, PngOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"seed", required_argument, nullptr, SeedOption},
     {"svg", no_argument, nullptr, SvgOption},
@@ -179,10 +187,11 @@ int missingValue(int code, const std::string& argument) {
     return unknownOption(argument);
   }
   const std::string name = named ? argument : std::string("-") + static_cast<char>(code);
-  const char* what = code == 'C'                                 ? "' needs a folder"
-                     : code == SeedOption || code == CountOption ? "' needs a number"
-                     : code == PaperOption                       ? "' needs a4 or letter"
-                                                                 : "' needs thin or solid";
+  const bool number = code == SeedOption || code == CountOption || code == CellPixelsOption;
+  const char* what = code == 'C'           ? "' needs a folder"
+                     : number              ? "' needs a number"
+                     : code == PaperOption ? "' needs a4 or letter"
+                                           : "' needs thin or solid";
   return faultyArgument("'", name, what);
 }
 
@@ -213,6 +222,18 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
             value, "'");
       }
       options.count = static_cast<unsigned>(*count);
+      break;
+    }
+    case CellPixelsOption: {
+      const std::optional<std::uint64_t> pixels = wholeNumberIn(value, maxCellPixels);
+      if (!pixels || *pixels < minCellPixels) {
+        return faultyArgument(
+            ("'--cell-pixels' takes a whole number from " + std::to_string(minCellPixels) + " to " +
+             std::to_string(maxCellPixels) + ", not '")
+                .c_str(),
+            value, "'");
+      }
+      options.output.cellPixels = static_cast<unsigned>(*pixels);
       break;
     }
     case PaperOption:
@@ -288,6 +309,9 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
         break;
       case PdfOption:
         options.output.pdf = true;
+        break;
+      case PngOption:
+        options.output.png = true;
         break;
       case ':':
         return missingValue(optopt, argument);

@@ -45,9 +45,10 @@ TextPlan planText(std::int32_t width, std::int32_t height, const OutputOptions& 
   text.bandLines = std::min({std::max<std::size_t>(1, bandCells / static_cast<std::size_t>(width)),
                              textBandLines, static_cast<std::size_t>(height)});
   const std::size_t bands = bandCount(static_cast<std::size_t>(height), text.bandLines);
-  const std::size_t most = drawsPages(options) ? 1 : std::min<std::size_t>(spellers, maxSpellers);
+  const std::size_t most =
+      drawsLinesAbove(options) ? 1 : std::min<std::size_t>(spellers, maxSpellers);
   text.spellers = static_cast<unsigned>(std::max<std::size_t>(1, std::min(most, bands)));
-  text.aboveLines = drawsPages(options) ? 1 : 0;
+  text.aboveLines = drawsLinesAbove(options) ? 1 : 0;
   const std::uint64_t lines = text.bandLines;
   text.bandBytes = saturatingTimes(lines + text.aboveLines, cells);
   // A line end takes a cell's place.

@@ -13,6 +13,11 @@ enum class Paper { A4, Letter };
 // light.
 enum class Walls { Solid, Thin };
 
+// The side of a cell of the images in pixels that --cell-pixels takes, and its default.
+constexpr unsigned minCellPixels = 1;
+constexpr unsigned maxCellPixels = 64;
+constexpr unsigned defaultCellPixels = 8;
+
 // What every pass writes and shows, as the command line asks.
 struct OutputOptions {
   std::string folder;      // -C DIR: where the files go; "" for the current folder.
@@ -20,6 +25,9 @@ struct OutputOptions {
   bool view = true;        // Not with --quiet: the maze shown on the console.
   bool utf8Files = false;  // --utf-8: the text files in UTF-8, with the view's glyphs.
   bool pdf = false;        // --pdf: Maze.pdf and Ans.pdf too.
+  bool png = false;        // --png: Maze.png and Ans.png too.
+  unsigned cellPixels =
+      defaultCellPixels;  // --cell-pixels K: a cell of the images, K pixels square.
   Paper paper = Paper::A4;
   Walls walls = Walls::Solid;
   ProgressHook progress;  // Told how far a long pass has got; no one by default.

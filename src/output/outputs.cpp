@@ -6,7 +6,9 @@
 #include "output/file_names.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
+#include "output/maze_png.h"
 #include "output/maze_text.h"
+#include "util/saturating.h"
 
 namespace {
 
@@ -60,9 +62,15 @@ bool startPictures(PageWriters& pages, const OutputOptions& options, std::int32_
   return written.allWritten();
 }
 
-bool drawPictures(PageWriters& pages, const OutputOptions& options, const GlyphNumber* cells,
-                  const GlyphNumber* above, std::size_t y, std::size_t /*width*/) {
-  return drawPictureLines(cells, above, y, options.walls, pages.pictures[0], pages.pictures[1]);
+bool drawPictures(PageWriters& pages, const OutputOptions& options, PageFiles /*files*/,
+                  const GlyphNumber* band, std::size_t top, std::size_t lines, std::size_t width) {
+  WriteOutcome drawn;
+  for (std::size_t y = top; y < top + lines; ++y) {
+    const GlyphNumber* const cells = band + (y - top) * width;
+    drawn.note(drawPictureLines(cells, y > 0 ? cells - width : nullptr, y, options.walls,
+                                pages.pictures[0], pages.pictures[1]));
+  }
+  return drawn.allWritten();
 }
 
 bool endPictures(PageWriters& pages, const OutputOptions& /*options*/) {
@@ -70,6 +78,64 @@ bool endPictures(PageWriters& pages, const OutputOptions& /*options*/) {
   for (Output& picture : pages.pictures) {
     written.note(endPicture(picture));
     written.note(writeOut(picture));
+  }
+  return written.allWritten();
+}
+
+// Maze.png and Ans.png.
+
+bool imagesAsked(const OutputOptions& options) {
+  return options.png;
+}
+
+std::uint64_t imageBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                         bool route) {
+  return pngBytesAtMost(width, height, route, options.cellPixels);
+}
+
+std::uint64_t imageWriterBytes(std::int32_t width, std::int32_t /*height*/,
+                               const OutputOptions& options) {
+  return saturatingPlus(pngMemoryBytes(width, false, options.cellPixels),
+                        pngMemoryBytes(width, true, options.cellPixels));
+}
+
+void makeImages(PageWriters& pages, const OutputOptions& options, std::int32_t width,
+                PdfDocument* /*runPair*/) {
+  makePngImage(pages.images[0], false, width, options.cellPixels);
+  makePngImage(pages.images[1], true, width, options.cellPixels);
+}
+
+Output* imageOutput(PageWriters& pages, bool route) {
+  return &pages.images[route ? 1 : 0].output;
+}
+
+bool startImages(PageWriters& pages, const OutputOptions& /*options*/, std::int32_t width,
+                 std::int32_t height) {
+  WriteOutcome written;
+  for (PngImage& image : pages.images) {
+    written.note(startPng(image, width, height));
+  }
+  return written.allWritten();
+}
+
+bool drawImages(PageWriters& pages, const OutputOptions& /*options*/, PageFiles files,
+                const GlyphNumber* band, std::size_t /*top*/, std::size_t lines,
+                std::size_t width) {
+  WriteOutcome drawn;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (files == PageFiles::Both || (files == PageFiles::Answer) == (i == 1)) {
+      for (std::size_t line = 0; line < lines; ++line) {
+        drawn.note(drawPngLine(pages.images[i], band + line * width, width));
+      }
+    }
+  }
+  return drawn.allWritten();
+}
+
+bool endImages(PageWriters& pages, const OutputOptions& /*options*/) {
+  WriteOutcome written;
+  for (PngImage& image : pages.images) {
+    written.note(endPng(image));
   }
   return written.allWritten();
 }
@@ -121,10 +187,14 @@ bool startDocuments(PageWriters& pages, const OutputOptions& options, std::int32
   return written.allWritten();
 }
 
-bool drawDocuments(PageWriters& pages, const OutputOptions& options, const GlyphNumber* cells,
-                   const GlyphNumber* above, std::size_t y, std::size_t /*width*/) {
+bool drawDocuments(PageWriters& pages, const OutputOptions& options, PageFiles /*files*/,
+                   const GlyphNumber* band, std::size_t top, std::size_t lines, std::size_t width) {
   // Each document notes its own failed writes, which its end reports.
-  drawPdfLines(cells, above, y, options.walls, pages.documents[0], pages.documents[1]);
+  for (std::size_t y = top; y < top + lines; ++y) {
+    const GlyphNumber* const cells = band + (y - top) * width;
+    drawPdfLines(cells, y > 0 ? cells - width : nullptr, y, options.walls, pages.documents[0],
+                 pages.documents[1]);
+  }
   return true;
 }
 
@@ -144,46 +214,29 @@ bool endDocuments(PageWriters& pages, const OutputOptions& options) {
 
 }  // namespace
 
+// clang-format off
 const OutputForm outputForms[outputCount] = {
-    {{mazeFileName, answerFileName},
-     false,
-     always,
-     textBytesAtMost,
-     noWriterBytes,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr},
-    {{mazePictureName, answerPictureName},
-     false,
-     picturesAsked,
-     pictureBytes,
-     pictureWriterBytes,
-     makePictures,
-     pictureOutput,
-     startPictures,
-     drawPictures,
-     endPictures},
-    {{mazeDocumentName, answerDocumentName},
-     true,
-     documentsAsked,
-     documentBytes,
-     documentWriterBytes,
-     makeDocuments,
-     documentOutput,
-     startDocuments,
-     drawDocuments,
-     endDocuments},
+    // names, perRun, asked, bytesAtMost, writerBytes;
+    // make, output, start, linesAbove, filesApart, drawBand, end
+    {{mazeFileName, answerFileName}, false, always, textBytesAtMost, noWriterBytes,
+     nullptr, nullptr, nullptr, false, false, nullptr, nullptr},
+    {{mazePictureName, answerPictureName}, false, picturesAsked, pictureBytes, pictureWriterBytes,
+     makePictures, pictureOutput, startPictures, true, false, drawPictures, endPictures},
+    {{mazeImageName, answerImageName}, false, imagesAsked, imageBytes, imageWriterBytes,
+     makeImages, imageOutput, startImages, false, true, drawImages, endImages},
+    {{mazeDocumentName, answerDocumentName}, true, documentsAsked, documentBytes,
+     documentWriterBytes, makeDocuments, documentOutput, startDocuments, true, false,
+     drawDocuments, endDocuments},
 };
+// clang-format on
 
 bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHoldsPerRun) {
   return form.asked(options) && !(form.perRun && runHoldsPerRun);
 }
 
-bool drawsPages(const OutputOptions& options) {
+bool drawsLinesAbove(const OutputOptions& options) {
   return std::any_of(std::begin(outputForms), std::end(outputForms), [&](const OutputForm& form) {
-    return form.drawLine != nullptr && form.asked(options);
+    return form.linesAbove && form.asked(options);
   });
 }
 
@@ -205,22 +258,6 @@ bool startPages(PageWriters& pages, const OutputOptions& options, std::int32_t w
     }
   }
   return written.allWritten();
-}
-
-bool drawPageBand(PageWriters& pages, const OutputOptions& options, const GlyphNumber* band,
-                  std::size_t top, std::size_t lines, std::size_t width) {
-  WriteOutcome drawn;
-  for (const OutputForm& form : outputForms) {
-    if (form.drawLine == nullptr || !form.asked(options)) {
-      continue;
-    }
-    for (std::size_t line = 0; line < lines; ++line) {
-      const GlyphNumber* const cells = band + (1 + line) * width;
-      const GlyphNumber* const above = top + line > 0 ? cells - width : nullptr;
-      drawn.note(form.drawLine(pages, options, cells, above, top + line, width));
-    }
-  }
-  return drawn.allWritten();
 }
 
 bool endPages(PageWriters& pages, const OutputOptions& options) {

@@ -2,13 +2,14 @@
 
 // What a pass writes beside the view: one row for each output, a pair of files each, the maze's
 // and the answer's, which the files' names, the pass, the memory check and the disk check all
-// read; and the room of the pages, the outputs drawn line after line as the text is spelled.
+// read; and the room of the pages, the outputs drawn band after band as the text is spelled.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "output/glyph_number.h"
 #include "output/maze_pdf.h"
+#include "output/maze_png.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
 
@@ -18,7 +19,11 @@ struct PageWriters {
   // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
   PdfDocument ownDocuments[2];
   PdfDocument* documents[2] = {nullptr, nullptr};
+  PngImage images[2];  // Maze.png and Ans.png, with --png.
 };
+
+// Which of an output's files a band is drawn on.
+enum class PageFiles { Both, Maze, Answer };
 
 // One output: its files, when it is asked for, what it takes, and for pages its writer.
 struct OutputForm {
@@ -46,17 +51,25 @@ struct OutputForm {
   // when a write of the pass's own failed.
   bool (*start)(PageWriters& pages, const OutputOptions& options, std::int32_t width,
                 std::int32_t height);
-  // Takes the pages, the options, a line's glyph numbers, those of the line above (null for the
-  // first line), its y and the width; draws the line in both. Returns false when a write failed.
-  bool (*drawLine)(PageWriters& pages, const OutputOptions& options, const GlyphNumber* cells,
-                   const GlyphNumber* above, std::size_t y, std::size_t width);
+  // Whether each line is drawn with the one above it, which the text then reads first for each
+  // band, spelling it on one thread, in order.
+  bool linesAbove;
+  // Whether the two files are drawn in turns of their own, so that two spellers draw a band on
+  // them at once; else both in one turn.
+  bool filesApart;
+  // Takes the pages, the options, which of the files to draw on, a band's glyph numbers from its
+  // first line (with linesAbove, the line above it before them where there is one), that line's
+  // y, the band's lines and the width; draws them. Called for each band in turn, from any
+  // thread. Returns false when a write failed. Needs no memory.
+  bool (*drawBand)(PageWriters& pages, const OutputOptions& options, PageFiles files,
+                   const GlyphNumber* band, std::size_t top, std::size_t lines, std::size_t width);
   // Takes the pages and the options after the last line; ends the pair and writes out what it
   // holds. Returns false when a write of the pass's own failed.
   bool (*end)(PageWriters& pages, const OutputOptions& options);
 };
 
 // Every output, in the order a pass opens its files: the text files first, the run's last.
-constexpr std::size_t outputCount = 3;
+constexpr std::size_t outputCount = 4;
 extern const OutputForm outputForms[outputCount];
 
 // The most files a pass writes.
@@ -66,8 +79,8 @@ constexpr std::size_t maxPassFiles = 2 * outputCount;
 // whether the pass itself writes the output's files.
 bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHoldsPerRun);
 
-// Takes the options; returns whether pages are drawn, line after line in order.
-bool drawsPages(const OutputOptions& options);
+// Takes the options; returns whether a page asked for draws each line with the one above it.
+bool drawsLinesAbove(const OutputOptions& options);
 
 // Takes the options, the size and the run's pairs (null for the pass's own); makes the buffers
 // of every page asked for. Throws std::bad_alloc when there is no memory for them.
@@ -78,12 +91,6 @@ void makePageWriters(PageWriters& pages, const OutputOptions& options, std::int3
 // Returns false when a write of the pass's own failed.
 bool startPages(PageWriters& pages, const OutputOptions& options, std::int32_t width,
                 std::int32_t height);
-
-// Takes the pages, the options, a band's glyph numbers with the line above it first (unset
-// above the first line), the band's first line, its lines and the width; draws its lines on
-// every page asked for. Returns false when a write failed. Needs no memory.
-bool drawPageBand(PageWriters& pages, const OutputOptions& options, const GlyphNumber* band,
-                  std::size_t top, std::size_t lines, std::size_t width);
 
 // Takes the pages and the options after the last band; ends every page asked for and writes out
 // what they hold. Returns false when a write of the pass's own failed.
