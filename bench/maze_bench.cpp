@@ -29,10 +29,10 @@ std::int32_t middleRoom(std::int32_t side) {
   return side / 2 % 2 != 0 ? side / 2 : side / 2 + 1;
 }
 
-// Takes the grid to fill; carves the benchmark's maze in it.
-void carveFixedMaze(MazeGrid grid) {
+// Takes the size and the grid to fill; carves the benchmark's maze in it.
+void carveFixedMaze(MazeSize size, MazeGrid grid) {
   rand15State = 1;
-  generateMaze(middleRoom(mazeWidth), middleRoom(mazeHeight), grid);
+  generateMaze(size, middleRoom(size.width), middleRoom(size.height), grid);
 }
 
 // The grids of the benchmark's square size with a solved maze in them, as a pass leaves them.
@@ -40,8 +40,8 @@ struct SolvedMaze : GridPair {
   explicit SolvedMaze(const benchmark::State& state)
       : GridPair(static_cast<std::int32_t>(state.range(0)),
                  static_cast<std::int32_t>(state.range(0))) {
-    carveFixedMaze(maze);
-    solveMaze(maze, answer);
+    carveFixedMaze(size, maze);
+    solveMaze(size, maze, answer);
   }
 };
 
@@ -57,7 +57,7 @@ void generate(benchmark::State& state) {
   const SolvedMaze grids(state);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    carveFixedMaze(grids.maze);
+    carveFixedMaze(grids.size, grids.maze);
     benchmark::ClobberMemory();
   }
   reportPerCell(state, began);
@@ -67,7 +67,7 @@ void solve(benchmark::State& state) {
   const SolvedMaze grids(state);
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    solveMaze(grids.maze, grids.answer);
+    solveMaze(grids.size, grids.maze, grids.answer);
     benchmark::ClobberMemory();
   }
   reportPerCell(state, began);
@@ -105,7 +105,7 @@ void renderWith(benchmark::State& state, bool pictures) {
   options.pictures = pictures;
   timeText(state, [&](const std::string& dir) {
     options.folder = dir;
-    renderMaze(grids.maze, grids.answer, options, consoleEncoding());
+    renderMaze(grids.size, grids.maze, grids.answer, options, consoleEncoding());
   });
 }
 
@@ -120,17 +120,15 @@ void renderPictures(benchmark::State& state) {
 // Takes the benchmark's state and the options; times the text as a pass makes it, from the
 // carving's rooms with the route marked, on the number of threads given as the second argument.
 void renderCarvedWith(benchmark::State& state, OutputOptions options) {
-  const GridPair size(static_cast<std::int32_t>(state.range(0)),
-                      static_cast<std::int32_t>(state.range(0)));
-  const PassPlan plan =
-      measurePass(mazeWidth, mazeHeight, options, static_cast<unsigned>(state.range(1)));
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const MazeSize size{side, side};
+  const PassPlan plan = measurePass(side, side, options, static_cast<unsigned>(state.range(1)));
   CarvedRooms rooms;
-  reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
+  reserveCarving(rooms, size, static_cast<std::size_t>(plan.wayBytes));
   rand15State = 1;
-  generateMaze(middleRoom(mazeWidth), middleRoom(mazeHeight), nullptr, &rooms);
+  generateMaze(size, middleRoom(side), middleRoom(side), nullptr, &rooms);
   markCarvedRoute(rooms);
-  TextSource source;
-  source.rooms = &rooms;
+  const TextSource source = carvedSource(rooms);
   timeText(state, [&](const std::string& dir) {
     options.folder = dir;
     FileFault fault;

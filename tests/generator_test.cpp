@@ -95,15 +95,13 @@ TEST(PickOddIndex, StaysOddAndInsideForAnyLength) {
   }
 }
 
-TEST(PickOddIndex, ReadsTheWidthOrTheHeightAsAsked) {
-  mazeWidth = 7;
-  mazeHeight = 1001;
+TEST(PickOddIndex, ReadsTheLengthGiven) {
   std::int32_t largestX = 0;
   std::int32_t largestY = 0;
   StartRoomSeeds seeds;
   for (int i = 0; i < 200; ++i) {
-    largestX = std::max(largestX, pickOddIndex(true, seeds));
-    largestY = std::max(largestY, pickOddIndex(false, seeds));
+    largestX = std::max(largestX, pickOddIndex(7, seeds));
+    largestY = std::max(largestY, pickOddIndex(1001, seeds));
   }
   EXPECT_EQ(largestX, 5);
   EXPECT_GT(largestY, 5);
@@ -116,13 +114,11 @@ TEST(StartRoomSeeds, ComeFromSplitMix64OfTheSeedWhenOneIsGiven) {
   EXPECT_EQ(fromZero.next(), 0xA1B965F4U);
   EXPECT_EQ(fromZero.next(), 0x8009454FU);
   // A run's picks, y then x, repeat with the seed.
-  mazeWidth = 4001;
-  mazeHeight = 4001;
   std::vector<std::int32_t> picks[2];
   for (std::vector<std::int32_t>& run : picks) {
     StartRoomSeeds seeds(18446744073709551615ULL);
     for (int i = 0; i < 10; ++i) {
-      run.push_back(pickOddIndex(i % 2 == 1, seeds));
+      run.push_back(pickOddIndex(4001, seeds));
     }
   }
   EXPECT_EQ(picks[0], picks[1]);
@@ -168,8 +164,8 @@ TEST(ShuffleDirections, StartsFromTheOrderLeftBehind) {
 
 // What every generated maze must be, checked cell by cell.
 void expectPerfectMaze(const GridPair& grids, std::int32_t startX, std::int32_t startY) {
-  const std::int32_t w = mazeWidth;
-  const std::int32_t h = mazeHeight;
+  const std::int32_t w = grids.size.width;
+  const std::int32_t h = grids.size.height;
   auto open = [&](std::int32_t x, std::int32_t y) { return grids.maze[x][y] == Passage; };
   auto opened = [&](std::int32_t x, std::int32_t y) { return open(x, y) ? 1 : 0; };
   std::int64_t openCells = 0;
@@ -248,7 +244,7 @@ TEST_P(GenerateMaze, CarvesAPerfectMaze) {
   GridPair grids(c.width, c.height);
   for (int pass = 0; pass < 3; ++pass) {
     // Leftovers from an earlier maze in the same grid must not show through.
-    generateMaze(c.startX, c.startY, grids.maze);
+    generateMaze(grids.size, c.startX, c.startY, grids.maze);
     expectPerfectMaze(grids, c.startX, c.startY);
   }
 }
@@ -257,25 +253,26 @@ TEST_P(GenerateMaze, SameStartAndSequenceGiveTheSameMaze) {
   const MazeCase c = GetParam();
   GridPair grids(c.width, c.height);
   const std::uint32_t state = rand15State;
-  generateMaze(c.startX, c.startY, grids.maze);
-  const std::vector<std::string> first = pictureOf(grids.maze);
+  generateMaze(grids.size, c.startX, c.startY, grids.maze);
+  const std::vector<std::string> first = pictureOf(grids.size, grids.maze);
   const std::uint32_t after = rand15State;
-  generateMaze(c.startX, c.startY, grids.maze);
+  generateMaze(grids.size, c.startX, c.startY, grids.maze);
   if (c.width * c.height > 100) {  // Small mazes are few enough to come out twice by chance.
-    EXPECT_NE(pictureOf(grids.maze), first) << "the sequence carries on into the next maze";
+    EXPECT_NE(pictureOf(grids.size, grids.maze), first)
+        << "the sequence carries on into the next maze";
   }
   rand15State = state;
-  generateMaze(c.startX, c.startY, grids.maze);
-  EXPECT_EQ(pictureOf(grids.maze), first);
+  generateMaze(grids.size, c.startX, c.startY, grids.maze);
+  EXPECT_EQ(pictureOf(grids.size, grids.maze), first);
   EXPECT_EQ(rand15State, after);
 }
 
-// Takes a start room and a grid; carves into it the plain way, step by step,
+// Takes a size, a start room and a grid; carves into it the plain way, step by step,
 // with the list shuffled in place and the directions tried one by one: the generator must
 // carve exactly this.
-void carveStepByStep(std::int32_t startX, std::int32_t startY, MazeGrid grid) {
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
-    for (std::int32_t y = 0; y < mazeHeight; ++y) {
+void carveStepByStep(MazeSize size, std::int32_t startX, std::int32_t startY, MazeGrid grid) {
+  for (std::int32_t x = 0; x < size.width; ++x) {
+    for (std::int32_t y = 0; y < size.height; ++y) {
       grid[x][y] = 0;
     }
   }
@@ -293,7 +290,7 @@ void carveStepByStep(std::int32_t startX, std::int32_t startY, MazeGrid grid) {
       const std::int32_t dy = direction == Down ? 2 : direction == Up ? -2 : 0;
       const std::int32_t nx = x + dx;
       const std::int32_t ny = y + dy;
-      if (nx < 0 || ny < 0 || nx > mazeWidth - 1 || ny > mazeHeight - 1 || grid[nx][ny] == 1) {
+      if (nx < 0 || ny < 0 || nx > size.width - 1 || ny > size.height - 1 || grid[nx][ny] == 1) {
         continue;
       }
       grid[nx][ny] = 1;
@@ -315,7 +312,7 @@ void carveStepByStep(std::int32_t startX, std::int32_t startY, MazeGrid grid) {
     stack.pop();
   }
   grid[1][0] = 1;
-  grid[mazeWidth - 2][mazeHeight - 1] = 1;
+  grid[size.width - 2][size.height - 1] = 1;
 }
 
 TEST_P(GenerateMaze, CarvesAsThePlainStepByStepCarving) {
@@ -324,11 +321,12 @@ TEST_P(GenerateMaze, CarvesAsThePlainStepByStepCarving) {
   GridPair grids(c.width, c.height);
   for (int pass = 0; pass < 3; ++pass) {
     const std::uint32_t state = rand15State;
-    carveStepByStep(c.startX, c.startY, reference.maze);
+    carveStepByStep(reference.size, c.startX, c.startY, reference.maze);
     const std::uint32_t after = rand15State;
     rand15State = state;
-    generateMaze(c.startX, c.startY, grids.maze);
-    ASSERT_EQ(pictureOf(grids.maze), pictureOf(reference.maze)) << "pass " << pass;
+    generateMaze(grids.size, c.startX, c.startY, grids.maze);
+    ASSERT_EQ(pictureOf(grids.size, grids.maze), pictureOf(reference.size, reference.maze))
+        << "pass " << pass;
     EXPECT_EQ(rand15State, after) << "the same number of draws";
   }
 }
@@ -362,7 +360,7 @@ TEST(GenerateMaze, CarvesTheSameMazeOnEveryPlatform) {
   // The first maze of a run from start room (7, 3), as every build must carve it.
   GridPair grids(15, 9);
   rand15State = 1;
-  generateMaze(7, 3, grids.maze);
+  generateMaze(grids.size, 7, 3, grids.maze);
   // clang-format off
   const std::vector<std::string> expected = {
       "#.#############",
@@ -376,7 +374,7 @@ TEST(GenerateMaze, CarvesTheSameMazeOnEveryPlatform) {
       "#############.#",
   };
   // clang-format on
-  EXPECT_EQ(pictureOf(grids.maze), expected);
+  EXPECT_EQ(pictureOf(grids.size, grids.maze), expected);
 }
 
 }  // namespace

@@ -17,27 +17,26 @@ TEST(Grids, EveryColumnHasItsOwnCellsWhetherItSharesABlockOrNot) {
     const auto shared = static_cast<std::int32_t>(columnsPerBlock(height));
     SCOPED_TRACE(std::to_string(height) + " high, " + std::to_string(shared) + " to a block");
     EXPECT_EQ(shared == 1, height >= 4096);
-    mazeWidth = 2 * shared + 3;
-    mazeHeight = height;
+    const MazeSize size{2 * shared + 3, height};
     MazeGrid first = nullptr;
     MazeGrid second = nullptr;
-    createGrids({&first, &second});
-    for (std::int32_t x = 0; x < mazeWidth; ++x) {
-      for (std::int32_t y = 0; y < mazeHeight; ++y) {
+    createGrids(size, {&first, &second});
+    for (std::int32_t x = 0; x < size.width; ++x) {
+      for (std::int32_t y = 0; y < size.height; ++y) {
         first[x][y] = mark(x, y);
         second[x][y] = static_cast<std::uint8_t>(~mark(x, y));
       }
     }
     int wrong = 0;
-    for (std::int32_t x = 0; x < mazeWidth; ++x) {
-      for (std::int32_t y = 0; y < mazeHeight; ++y) {
+    for (std::int32_t x = 0; x < size.width; ++x) {
+      for (std::int32_t y = 0; y < size.height; ++y) {
         if (first[x][y] != mark(x, y) || second[x][y] != static_cast<std::uint8_t>(~mark(x, y))) {
           ++wrong;
         }
       }
     }
     EXPECT_EQ(wrong, 0) << "columns overlap";
-    releaseGrids({&first, &second});
+    releaseGrids(size, {&first, &second});
     EXPECT_EQ(first, nullptr);
     EXPECT_EQ(second, nullptr);
   }

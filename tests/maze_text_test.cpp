@@ -90,7 +90,7 @@ TEST(RenderMaze, WritesBothFilesAndTheConsoleByteForByte) {
     GridPair grids(7, 7);
     drawSmallMaze(grids);
     const std::string console =
-        captureConsole([&] { renderMaze(grids.maze, grids.answer, {}, c.encoding); });
+        captureConsole([&] { renderMaze(grids.size, grids.maze, grids.answer, {}, c.encoding); });
     EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
     EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
     EXPECT_EQ(console, c.console);
@@ -102,13 +102,13 @@ TEST(RenderMaze, ASmallerPassLeavesNoRemnantOfALargerOne) {
   setConsoleEncoding(ConsoleEncoding::Utf8);
   {
     GridPair large(21, 15);
-    generateMaze(9, 7, large.maze);
-    solveMaze(large.maze, large.answer);
-    captureConsole([&] { renderMaze(large.maze, large.answer); });
+    generateMaze(large.size, 9, 7, large.maze);
+    solveMaze(large.size, large.maze, large.answer);
+    captureConsole([&] { renderMaze(large.size, large.maze, large.answer); });
   }
   GridPair grids(7, 7);
   drawSmallMaze(grids);
-  captureConsole([&] { renderMaze(grids.maze, grids.answer); });
+  captureConsole([&] { renderMaze(grids.size, grids.maze, grids.answer); });
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
 }
@@ -123,9 +123,9 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   // Said by the dialogue, not here.
   FileFault fault;
   EXPECT_EQ(captureConsole([&] {
-              EXPECT_EQ(
-                  renderMaze(grids.maze, grids.answer, {}, ConsoleEncoding::Utf8, false, &fault),
-                  RenderResult::NotOpened);
+              EXPECT_EQ(renderMaze(grids.size, grids.maze, grids.answer, {}, ConsoleEncoding::Utf8,
+                                   false, &fault),
+                        RenderResult::NotOpened);
             }),
             "");
   EXPECT_EQ(fault.kind, FileFaultKind::NotOpened);
@@ -133,7 +133,8 @@ TEST(RenderMaze, WritesAgainOnceAFileCanBeOpenedAgain) {
   EXPECT_NE(fault.error, 0);
   EXPECT_EQ(readFile("Maze.txt"), "an earlier maze\n");
   ASSERT_TRUE(std::filesystem::remove("Ans.txt"));
-  EXPECT_EQ(captureConsole([&] { renderMaze(grids.maze, grids.answer); }), smallAnswerUtf8);
+  EXPECT_EQ(captureConsole([&] { renderMaze(grids.size, grids.maze, grids.answer); }),
+            smallAnswerUtf8);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
   EXPECT_EQ(readFile("Ans.txt"), smallAnswerFile);
 }
@@ -189,8 +190,8 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
   options.pictures = true;
   GridPair grids(7, 7);
   drawSmallMaze(grids);
-  const std::string console =
-      captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
+  const std::string console = captureConsole(
+      [&] { renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
   EXPECT_EQ(readFile("Maze.svg"), maze);
   EXPECT_EQ(readFile("Ans.svg"), answer);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
@@ -199,7 +200,8 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
 
   // Letter paper's printable 195.9 x 259.4 mm, and the same maze in it.
   options.paper = Paper::Letter;
-  captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
+  captureConsole(
+      [&] { renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
   const std::string letter = readFile("Ans.svg");
   EXPECT_NE(letter.find("width=\"195.9mm\" height=\"259.4mm\" viewBox=\"-2.000 -3.586 11.000 "
                         "14.566\""),
@@ -228,7 +230,7 @@ TEST(RenderMaze, ThinWallsAreLinesThroughTheWallsMiddles) {
   options.view = false;
   GridPair grids(7, 7);
   drawSmallMaze(grids);
-  renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
   const std::string maze = readFile("Maze.svg");
   std::string drawn;
   for (std::size_t at = maze.find(thin); at != std::string::npos; at = maze.find(thin, at + 1)) {
@@ -322,7 +324,7 @@ TEST(Pdf, ASmallMazeByteForByte) {
   options.view = false;
   GridPair grids(7, 7);
   drawSmallMaze(grids);
-  renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
   const std::string mazePdf = readFile("Maze.pdf");
   const std::string answerPdf = readFile("Ans.pdf");
   EXPECT_EQ(pageContent(mazePdf), maze);
@@ -388,7 +390,7 @@ TEST(Png, ASmallMazeByteForByte) {
   options.view = false;
   GridPair grids(7, 7);
   drawSmallMaze(grids);
-  renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
   const std::string mazeImage = readFile("Maze.png");
   const std::string answerImage = readFile("Ans.png");
   EXPECT_TRUE(sameBytes(imageRows(mazeImage), maze));
@@ -414,7 +416,7 @@ TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
       std::fill_n(grids.maze[x], 7, Wall);
       std::fill_n(grids.answer[x], 7, 0);
     }
-    renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+    renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
     const std::string content = pageContent(readFile("Maze.pdf"));
     ASSERT_EQ(content.compare(0, 2, "q\n"), 0);
     const double scale = std::stod(content.substr(2));
@@ -510,7 +512,9 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
           grids.answer[x][y] = c.route(x, y) ? OnPath : 0;
         }
       }
-      captureConsole([&] { renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
+      captureConsole([&] {
+        renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+      });
       EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, height, false, walls));
       EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, height, true, walls));
       for (const bool route : {false, true}) {
@@ -548,8 +552,8 @@ const Glyphs utf8Glyphs = {wallGlyph, openGlyph, routeGlyph};
 // The text cell by cell, the plain way, to hold the banded output against.
 std::string plainText(const GridPair& grids, bool withRoute, const Glyphs& glyphs) {
   std::string text;
-  for (std::int32_t y = 0; y < mazeHeight; ++y) {
-    for (std::int32_t x = 0; x < mazeWidth; ++x) {
+  for (std::int32_t y = 0; y < grids.size.height; ++y) {
+    for (std::int32_t x = 0; x < grids.size.width; ++x) {
       const bool route = withRoute && grids.answer[x][y] == OnPath;
       text += glyphs[grids.maze[x][y] == Wall ? 0 : route ? 2 : 1];
     }
@@ -580,8 +584,9 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     TempDir dir;
     GridPair grids(c.width, c.height);
     StartRoomSeeds seeds;
-    generateMaze(pickOddIndex(true, seeds), pickOddIndex(false, seeds), grids.maze);
-    solveMaze(grids.maze, grids.answer);
+    generateMaze(grids.size, pickOddIndex(grids.size.width, seeds),
+                 pickOddIndex(grids.size.height, seeds), grids.maze);
+    solveMaze(grids.size, grids.maze, grids.answer);
     // Answer marks that no route search leaves, scattered: on walls they still show walls,
     // and only exactly OnPath is the route.
     for (std::int32_t x = 0; x < c.width; x += 5) {
@@ -593,8 +598,8 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
     options.utf8Files = c.utf8Files;
     options.view = c.view;
     options.pictures = c.pictures;
-    const std::string console =
-        captureConsole([&] { renderMaze(grids.maze, grids.answer, options, c.encoding); });
+    const std::string console = captureConsole(
+        [&] { renderMaze(grids.size, grids.maze, grids.answer, options, c.encoding); });
     const Glyphs& files = c.utf8Files ? utf8Glyphs : fileGlyphs;
     EXPECT_TRUE(sameBytes(readFile("Maze.txt"), plainText(grids, false, files)));
     EXPECT_TRUE(sameBytes(readFile("Ans.txt"), plainText(grids, true, files)));
@@ -628,8 +633,9 @@ TEST(RenderMaze, FilesGoIntoTheFolderAsked) {
   options.folder = "sheet";
   options.pictures = true;
   EXPECT_EQ(captureConsole([&] {
-              EXPECT_EQ(renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
-                        RenderResult::Written);
+              EXPECT_EQ(
+                  renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
+                  RenderResult::Written);
             }),
             smallAnswerUtf8);
   EXPECT_EQ(readFile("sheet/Maze.txt"), smallMazeFile);
@@ -637,7 +643,7 @@ TEST(RenderMaze, FilesGoIntoTheFolderAsked) {
   EXPECT_NE(readFile("sheet/Ans.svg").find("</svg>"), std::string::npos);
   EXPECT_EQ(readFile("Maze.txt"), "<missing>");
   options.folder = "missing";
-  EXPECT_EQ(renderMaze(grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
+  EXPECT_EQ(renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8),
             RenderResult::NotOpened);
 }
 
@@ -754,23 +760,22 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
         const auto x = static_cast<std::int32_t>(starts() % ((shape.width - 1) / 2)) * 2 + 1;
         const auto y = static_cast<std::int32_t>(starts() % ((shape.height - 1) / 2)) * 2 + 1;
         const std::uint32_t before = rand15State;
-        generateMaze(x, y, grids.maze);
-        solveMaze(grids.maze, grids.answer);
-        const PassTexts reference = textsLeft(
-            captureConsole([&] { renderMaze(grids.maze, grids.answer, options, way.encoding); }));
+        generateMaze(grids.size, x, y, grids.maze);
+        solveMaze(grids.size, grids.maze, grids.answer);
+        const PassTexts reference = textsLeft(captureConsole(
+            [&] { renderMaze(grids.size, grids.maze, grids.answer, options, way.encoding); }));
         const std::uint32_t after = rand15State;
         rand15State = before;
         const PassPlan plan = measurePass(shape.width, shape.height, options, way.spellers);
         CarvedRooms rooms;
-        reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
-        TextSource source;
-        source.rooms = &rooms;
+        reserveCarving(rooms, grids.size, static_cast<std::size_t>(plan.wayBytes));
+        const TextSource source = carvedSource(rooms);
         FileFault fault;
         const PassTexts carved = textsLeft(captureConsole([&] {
           EXPECT_EQ(renderMazeMadeMeanwhile(
                         source, options, way.encoding, plan, PassRun{}, &rooms.way,
                         [&] {
-                          generateMaze(x, y, nullptr, &rooms);
+                          generateMaze(grids.size, x, y, nullptr, &rooms);
                           markCarvedRoute(rooms);
                         },
                         nullptr, fault),

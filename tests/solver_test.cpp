@@ -24,20 +24,20 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 // between two marked rooms, the entrance and the exit.
 void answerFromMarks(const CarvedRooms& rooms, MazeGrid maze, MazeGrid answer) {
   const auto marked = [&](std::int32_t x, std::int32_t y) {
-    if (x >= mazeWidth - 1 || y >= mazeHeight - 1) {
+    if (x >= rooms.size.width - 1 || y >= rooms.size.height - 1) {
       return false;
     }
     const std::size_t room =
         static_cast<std::size_t>(x / 2 + 1) * rooms.stride + static_cast<std::size_t>(y / 2 + 1);
     return (rooms.bytes[room] & routeRoom) != 0;
   };
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
-    for (std::int32_t y = 0; y < mazeHeight; ++y) {
+  for (std::int32_t x = 0; x < rooms.size.width; ++x) {
+    for (std::int32_t y = 0; y < rooms.size.height; ++y) {
       answer[x][y] = 0;
     }
   }
-  for (std::int32_t x = 1; x < mazeWidth; x += 2) {
-    for (std::int32_t y = 1; y < mazeHeight; y += 2) {
+  for (std::int32_t x = 1; x < rooms.size.width; x += 2) {
+    for (std::int32_t y = 1; y < rooms.size.height; y += 2) {
       if (marked(x, y)) {
         answer[x][y] = OnPath;
         answer[x + 1][y] = maze[x + 1][y] == Passage && marked(x + 2, y) ? OnPath : 0;
@@ -46,13 +46,13 @@ void answerFromMarks(const CarvedRooms& rooms, MazeGrid maze, MazeGrid answer) {
     }
   }
   answer[1][0] = OnPath;
-  answer[mazeWidth - 2][mazeHeight - 1] = OnPath;
+  answer[rooms.size.width - 2][rooms.size.height - 1] = OnPath;
 }
 
 // The one path from the entrance to the exit, found by a breadth-first search of our own.
 std::set<Cell> shortestPath(const GridPair& grids) {
   const Cell start{1, 0};
-  const Cell goal{mazeWidth - 2, mazeHeight - 1};
+  const Cell goal{grids.size.width - 2, grids.size.height - 1};
   std::map<Cell, Cell> cameFrom{{start, start}};
   std::queue<Cell> frontier;
   frontier.push(start);
@@ -62,8 +62,8 @@ std::set<Cell> shortestPath(const GridPair& grids) {
     frontier.pop();
     for (const auto& [dx, dy] : steps) {
       const Cell next{at.first + dx, at.second + dy};
-      if (next.first < 0 || next.second < 0 || next.first >= mazeWidth ||
-          next.second >= mazeHeight || grids.maze[next.first][next.second] == 0 ||
+      if (next.first < 0 || next.second < 0 || next.first >= grids.size.width ||
+          next.second >= grids.size.height || grids.maze[next.first][next.second] == 0 ||
           cameFrom.count(next) != 0) {
         continue;
       }
@@ -84,8 +84,8 @@ std::set<Cell> shortestPath(const GridPair& grids) {
 
 std::set<Cell> markedCells(const GridPair& grids) {
   std::set<Cell> marked;
-  for (std::int32_t x = 0; x < mazeWidth; ++x) {
-    for (std::int32_t y = 0; y < mazeHeight; ++y) {
+  for (std::int32_t x = 0; x < grids.size.width; ++x) {
+    for (std::int32_t y = 0; y < grids.size.height; ++y) {
       EXPECT_TRUE(grids.answer[x][y] == 0 || grids.answer[x][y] == OnPath) << x << "," << y;
       if (grids.answer[x][y] == OnPath) {
         marked.insert({x, y});
@@ -100,7 +100,7 @@ void expectRouteWalk(const GridPair& grids, const std::set<Cell>& marked) {
   Cell at{1, 0};
   Cell before{-1, -1};
   std::size_t walked = 1;
-  const Cell goal{mazeWidth - 2, mazeHeight - 1};
+  const Cell goal{grids.size.width - 2, grids.size.height - 1};
   while (at != goal) {
     std::vector<Cell> onward;
     for (const Cell& next : {Cell{at.first, at.second - 1}, Cell{at.first, at.second + 1},
@@ -134,15 +134,16 @@ TEST_P(SolveGeneratedMaze, MarksTheOneRouteFromEntranceToExit) {
   GridPair grids(GetParam().width, GetParam().height);
   StartRoomSeeds seeds;
   for (int pass = 0; pass < 5; ++pass) {
-    generateMaze(pickOddIndex(true, seeds), pickOddIndex(false, seeds), grids.maze);
-    solveMaze(grids.maze, grids.answer);
+    generateMaze(grids.size, pickOddIndex(grids.size.width, seeds),
+                 pickOddIndex(grids.size.height, seeds), grids.maze);
+    solveMaze(grids.size, grids.maze, grids.answer);
     const std::set<Cell> marked = markedCells(grids);
     expectRouteWalk(grids, marked);
     EXPECT_EQ(marked, shortestPath(grids));
 
-    const std::vector<std::string> before = pictureOf(grids.answer);
-    solveMaze(grids.maze, grids.answer);
-    EXPECT_EQ(pictureOf(grids.answer), before) << "solving again changed the answer";
+    const std::vector<std::string> before = pictureOf(grids.size, grids.answer);
+    solveMaze(grids.size, grids.maze, grids.answer);
+    EXPECT_EQ(pictureOf(grids.size, grids.answer), before) << "solving again changed the answer";
   }
 }
 
@@ -157,11 +158,12 @@ TEST_P(SolveGeneratedMaze, TheCarvingsRecordsMarkWhatTheSearchMarks) {
       {1, 1}, {width - 2, height - 2}, {width - 2, 1}, {1, height - 2}};
   StartRoomSeeds seeds;
   for (int pass = 0; pass < 24; ++pass) {
-    const auto [x, y] =
-        pass < 4 ? starts[pass] : std::pair{pickOddIndex(true, seeds), pickOddIndex(false, seeds)};
+    const auto [x, y] = pass < 4
+                            ? starts[pass]
+                            : std::pair{pickOddIndex(width, seeds), pickOddIndex(height, seeds)};
     CarvedRooms rooms;
-    generateMaze(x, y, grids.maze, &rooms);
-    solveMaze(grids.maze, grids.answer);
+    generateMaze(grids.size, x, y, grids.maze, &rooms);
+    solveMaze(grids.size, grids.maze, grids.answer);
     markCarvedRoute(rooms);
     answerFromMarks(rooms, grids.maze, carved.answer);
     std::size_t differing = 0;
@@ -235,7 +237,7 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
         grids.answer[x][y] = OnPath;  // Last pass's route, to be cleared.
       }
     }
-    solveMaze(grids.maze, grids.answer);
+    solveMaze(grids.size, grids.maze, grids.answer);
     EXPECT_TRUE(markedCells(grids).empty()) << c.what;
   }
 }
@@ -243,14 +245,15 @@ TEST(SolveMaze, LeavesNoRouteWhereTheWalkFindsNone) {
 // The plain walk, step by step, neighbours tried one by one: on any grid, maze or
 // not, the route finder must mark exactly what this marks.
 std::set<Cell> walkedStepByStep(const GridPair& grids) {
-  std::vector<std::vector<bool>> visited(mazeWidth, std::vector<bool>(mazeHeight, false));
+  std::vector<std::vector<bool>> visited(grids.size.width,
+                                         std::vector<bool>(grids.size.height, false));
   std::stack<Cell> stack;
   Cell at{1, 0};
   visited[1][0] = true;
-  const Cell goal{mazeWidth - 2, mazeHeight - 1};
+  const Cell goal{grids.size.width - 2, grids.size.height - 1};
   auto qualifies = [&](std::int32_t x, std::int32_t y) {
-    return x >= 0 && y >= 0 && x <= mazeWidth - 1 && y <= mazeHeight - 1 && grids.maze[x][y] != 0 &&
-           !visited[x][y];
+    return x >= 0 && y >= 0 && x <= grids.size.width - 1 && y <= grids.size.height - 1 &&
+           grids.maze[x][y] != 0 && !visited[x][y];
   };
   std::set<Cell> route;
   for (;;) {
@@ -299,7 +302,7 @@ TEST(SolveMaze, WalksAsThePlainWalkOnAnyGrid) {
       }
     }
     grids.maze[width - 2][height - 1] = Passage;
-    solveMaze(grids.maze, grids.answer);
+    solveMaze(grids.size, grids.maze, grids.answer);
     ASSERT_EQ(markedCells(grids), walkedStepByStep(grids)) << "grid " << grid;
   }
 }
@@ -313,7 +316,7 @@ TEST(SolveMaze, WalksAsThePlainWalkOnMazesOfRoomsAndLinks) {
     const std::int32_t width = 7 + 2 * static_cast<std::int32_t>(random() % 12);
     const std::int32_t height = 7 + 2 * static_cast<std::int32_t>(random() % 12);
     GridPair grids(width, height);
-    generateMaze(1, 1, grids.maze);
+    generateMaze(grids.size, 1, 1, grids.maze);
     const auto change = static_cast<Change>(grid % 3);
     if (change != None) {
       for (unsigned added = 1 + random() % 3; added > 0; --added) {
@@ -335,7 +338,7 @@ TEST(SolveMaze, WalksAsThePlainWalkOnMazesOfRoomsAndLinks) {
       }
       grids.maze[x][y] = grids.maze[x][y] == Wall ? Passage : Wall;
     }
-    solveMaze(grids.maze, grids.answer);
+    solveMaze(grids.size, grids.maze, grids.answer);
     ASSERT_EQ(markedCells(grids), walkedStepByStep(grids)) << "grid " << grid;
   }
 }
@@ -353,7 +356,7 @@ TEST(SolveMaze, WalksBackOneCellAtATimeAfterTheFirstStep) {
                     "#...#.#",
                     "#####.#"});
   // clang-format on
-  solveMaze(grids.maze, grids.answer);
+  solveMaze(grids.size, grids.maze, grids.answer);
   const std::set<Cell> marked = markedCells(grids);
   expectRouteWalk(grids, marked);
   EXPECT_EQ(marked, shortestPath(grids));

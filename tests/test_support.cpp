@@ -22,8 +22,8 @@
 #include "platform/files.h"
 
 void drawGrids(GridPair& grids, const std::vector<std::string>& picture) {
-  for (std::int32_t y = 0; y < mazeHeight; ++y) {
-    for (std::int32_t x = 0; x < mazeWidth; ++x) {
+  for (std::int32_t y = 0; y < grids.size.height; ++y) {
+    for (std::int32_t x = 0; x < grids.size.width; ++x) {
       const char c = picture.at(y).at(x);
       grids.maze[x][y] = c == '#' ? Wall : Passage;
       grids.answer[x][y] = c == '*' ? OnPath : 0;
@@ -31,10 +31,11 @@ void drawGrids(GridPair& grids, const std::vector<std::string>& picture) {
   }
 }
 
-std::vector<std::string> pictureOf(MazeGrid grid) {
-  std::vector<std::string> lines(mazeHeight, std::string(mazeWidth, '#'));
-  for (std::int32_t y = 0; y < mazeHeight; ++y) {
-    for (std::int32_t x = 0; x < mazeWidth; ++x) {
+std::vector<std::string> pictureOf(MazeSize size, MazeGrid grid) {
+  std::vector<std::string> lines(static_cast<std::size_t>(size.height),
+                                 std::string(static_cast<std::size_t>(size.width), '#'));
+  for (std::int32_t y = 0; y < size.height; ++y) {
+    for (std::int32_t x = 0; x < size.width; ++x) {
       if (grid[x][y] != 0) {
         lines[y][x] = '.';
       }

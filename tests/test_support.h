@@ -29,7 +29,7 @@ constexpr bool underAddressSanitizer = false;
 void drawGrids(GridPair& grids, const std::vector<std::string>& picture);
 
 // Takes a grid; returns it as lines of '#' for 0 and '.' for anything else.
-std::vector<std::string> pictureOf(MazeGrid grid);
+std::vector<std::string> pictureOf(MazeSize size, MazeGrid grid);
 
 // A fresh empty directory that the test works in; the old working directory comes back after.
 class TempDir {

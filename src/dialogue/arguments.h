@@ -5,13 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "maze/grid.h"
 #include "output/output_options.h"
-
-// A maze's size in cells, as given on the command line.
-struct MazeSize {
-  std::int32_t width;
-  std::int32_t height;
-};
 
 // The most mazes one run makes with --count.
 constexpr unsigned maxMazeCount = 1000;

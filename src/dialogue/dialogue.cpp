@@ -40,29 +40,30 @@ bool answeredYes(std::istream& input) {
   return result == ReadResult::Number && answer == 1;
 }
 
-// Writes the size as read, "width,height", whatever it is: the numbers, not the keys typed
-// (+7 and 007 both echo as 7).
-void writeEcho() {
+// Takes the size as read; writes it, "width,height", whatever it is: the numbers, not the keys
+// typed (+7 and 007 both echo as 7).
+void writeEcho(MazeSize size) {
   char echo[32];
-  const int length = std::snprintf(echo, sizeof echo, "%d,%d\n", mazeWidth, mazeHeight);
+  const int length = std::snprintf(echo, sizeof echo, "%d,%d\n", size.width, size.height);
   writeConsole(echo, static_cast<std::size_t>(length));
 }
 
-// Returns whether the size typed is an odd pair of at least 7.
-bool sizeAcceptable() {
-  return mazeHeight % 2 != 0 && mazeWidth % 2 != 0 && mazeWidth >= 7 && mazeHeight >= 7;
+// Takes the size typed; returns whether it is an odd pair of at least 7.
+bool sizeAcceptable(MazeSize size) {
+  return size.height % 2 != 0 && size.width % 2 != 0 && size.width >= 7 && size.height >= 7;
 }
 
-// Takes the input stream, the memory cap, the output options and where to put the plan of the
-// pass; asks for sizes until one is acceptable and its pass has headroom. Returns EndOfInput when
-// the input runs out first.
+// Takes the input stream, the memory cap, the output options and where to put the size and the
+// plan of the pass; asks for sizes until one is acceptable and its pass has headroom. Returns
+// EndOfInput when the input runs out first.
 SizeResult acceptSizeWithHeadroom(std::istream& input, std::uint64_t memoryCap,
-                                  const OutputOptions& options, PassPlan& plan) {
+                                  const OutputOptions& options, MazeSize& size, PassPlan& plan) {
   for (;;) {
-    if (readMazeSize(input) == SizeResult::EndOfInput) {
+    if (readMazeSize(input, size) == SizeResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
-    const PassHeadroom headroom = headroomForPass(mazeWidth, mazeHeight, memoryCap, options, plan);
+    const PassHeadroom headroom =
+        headroomForPass(size.width, size.height, memoryCap, options, plan);
     if (headroom == PassHeadroom::Enough) {
       return SizeResult::Accepted;
     }
@@ -83,18 +84,19 @@ struct Passes {
   bool namedFaults = false;
 };
 
-// Takes the output options, the plan of the pass, what the passes share, the run's PDFs (null
-// for the pass's own) and where to hand the thread that removes the old files (null to wait for
-// it here); runs one pass, its progress line counted from now, and says why its files did not
-// come out when they did not. Returns how they came out, or nothing when memory ran out on the
+// Takes the size, the output options, the plan of the pass, what the passes share, the run's
+// PDFs (null for the pass's own) and where to hand the thread that removes the old files (null to
+// wait for it here); runs one pass, its progress line counted from now, and says why its files did
+// not come out when they did not. Returns how they came out, or nothing when memory ran out on the
 // way.
-std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    Passes& passes, PdfDocument* documents, Thread* cleanup) {
+std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
+                                    const PassPlan& plan, Passes& passes, PdfDocument* documents,
+                                    Thread* cleanup) {
   passes.line.start();
   const PassRun run{documents, documents != nullptr || options.sheets > 0};
   FileFault fault;
   const std::optional<RenderResult> result =
-      runPass(options, plan, run, passes.systemSeeds, cleanup, fault);
+      runPass(size, options, plan, run, passes.systemSeeds, cleanup, fault);
   if (result && (*result == RenderResult::NotOpened || *result == RenderResult::NotWritten)) {
     writeFileFault(fault, passes.namedFaults);
   }
@@ -114,10 +116,10 @@ OutputOptions nextMaze(const OutputOptions& options, Passes& passes) {
   return maze;
 }
 
-// Takes the input stream, the output options, the plan of a pass of the size and what the passes
-// share; runs passes for as long as the user asks for another. Returns why they ended.
-PassesEnd runPasses(std::istream& input, const OutputOptions& options, const PassPlan& plan,
-                    Passes& passes) {
+// Takes the input stream, the size, the output options, the plan of a pass of the size and what
+// the passes share; runs passes for as long as the user asks for another. Returns why they ended.
+PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& options,
+                    const PassPlan& plan, Passes& passes) {
   // Removes a pass's old files while its question waits, and is done before anything follows.
   Thread cleanup;
   const auto waitForCleanup = [&cleanup] {
@@ -126,7 +128,7 @@ PassesEnd runPasses(std::istream& input, const OutputOptions& options, const Pas
     }
   };
   for (;;) {
-    if (!runPass(nextMaze(options, passes), plan, passes, nullptr, &cleanup)) {
+    if (!runPass(size, nextMaze(options, passes), plan, passes, nullptr, &cleanup)) {
       waitForCleanup();
       return PassesEnd::OutOfMemory;
     }
@@ -164,20 +166,20 @@ int cannotMake(const char* before, const std::string& argument, const char* afte
 
 }  // namespace
 
-SizeResult readMazeSize(std::istream& input) {
+SizeResult readMazeSize(std::istream& input, MazeSize& size) {
   for (;;) {
     writeDialogueText(DialogueText::WidthPrompt);
-    ReadResult result = readNumber(input, mazeWidth);
+    ReadResult result = readNumber(input, size.width);
     if (result == ReadResult::Number) {
       writeDialogueText(DialogueText::HeightPrompt);
-      result = readNumber(input, mazeHeight);
+      result = readNumber(input, size.height);
     }
     if (result == ReadResult::EndOfInput) {
       return SizeResult::EndOfInput;
     }
     if (result == ReadResult::Number) {
-      writeEcho();
-      if (sizeAcceptable()) {
+      writeEcho(size);
+      if (sizeAcceptable(size)) {
         return SizeResult::Accepted;
       }
     }
@@ -194,13 +196,15 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
     if (clear) {
       clearConsole();
     }
+    MazeSize size;
     PassPlan plan{};
-    if (acceptSizeWithHeadroom(input, memoryCap, passOptions, plan) == SizeResult::EndOfInput) {
+    if (acceptSizeWithHeadroom(input, memoryCap, passOptions, size, plan) ==
+        SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, passOptions, plan, passes);
+    const PassesEnd end = runPasses(input, size, passOptions, plan, passes);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
@@ -224,8 +228,7 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
     return cannotMake("cannot write files into '", options.folder.empty() ? "." : options.folder,
                       (std::string("': ") + problem + "\n").c_str());
   }
-  mazeWidth = width;
-  mazeHeight = height;
+  const MazeSize maze{width, height};
   Passes passes;
   passes.namedFaults = true;
   OutputOptions passOptions = startPasses(options, passes);
@@ -249,7 +252,7 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   passes.nextSeed = passOptions.seed;
   if (count == 0) {
     const std::optional<RenderResult> result =
-        runPass(nextMaze(passOptions, passes), plan, passes, nullptr, nullptr);
+        runPass(maze, nextMaze(passOptions, passes), plan, passes, nullptr, nullptr);
     if (!result) {
       return cannotMake("a maze of ", size, " cells ran out of memory\n");
     }
@@ -267,11 +270,11 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   }
   bool shown = true;
   for (unsigned sheet = 1; sheet <= count; ++sheet) {
-    OutputOptions maze = nextMaze(passOptions, passes);
-    maze.sheet = sheet;
-    maze.fileNumber = sheetNumber(sheet, count);
-    const std::optional<RenderResult> result =
-        runPass(maze, plan, passes, passOptions.pdf ? run.documents : nullptr, nullptr);
+    OutputOptions sheetOptions = nextMaze(passOptions, passes);
+    sheetOptions.sheet = sheet;
+    sheetOptions.fileNumber = sheetNumber(sheet, count);
+    const std::optional<RenderResult> result = runPass(
+        maze, sheetOptions, plan, passes, passOptions.pdf ? run.documents : nullptr, nullptr);
     if (!result || *result == RenderResult::NotOpened || *result == RenderResult::NotWritten) {
       abandonRunFiles(run);
       return result ? 1 : cannotMake("a maze of ", size, " cells ran out of memory\n");

@@ -4,14 +4,15 @@
 #include <istream>
 #include <limits>
 
+#include "maze/grid.h"
 #include "output/output_options.h"
 
 enum class SizeResult { Accepted, EndOfInput };
 
-// Takes the input stream; asks for the width and the height until an odd pair of at least 7
-// stands in mazeWidth and mazeHeight, explaining every refusal. Returns EndOfInput when the
-// input runs out first.
-SizeResult readMazeSize(std::istream& input);
+// Takes the input stream and where the size goes; asks for the width and the height until an odd
+// pair of at least 7 stands there, explaining every refusal. Returns EndOfInput when the input
+// runs out first.
+SizeResult readMazeSize(std::istream& input, MazeSize& size);
 
 // Takes the input stream, what to write and show (with a seed, the first maze's: each maze
 // after it takes the next), and, optionally, a cap on the memory a pass may use; runs the whole

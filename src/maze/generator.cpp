@@ -163,10 +163,10 @@ struct RoomNumbers {
   std::size_t count;  // Numbers in all, border included.
 };
 
-RoomNumbers roomNumbers() {
+RoomNumbers roomNumbers(MazeSize size) {
   RoomNumbers numbers{};
-  numbers.columns = static_cast<std::size_t>((mazeWidth - 1) / 2);
-  numbers.lines = static_cast<std::size_t>((mazeHeight - 1) / 2);
+  numbers.columns = static_cast<std::size_t>((size.width - 1) / 2);
+  numbers.lines = static_cast<std::size_t>((size.height - 1) / 2);
   numbers.stride = numbers.lines + 2;
   numbers.count = (numbers.columns + 2) * numbers.stride;
   return numbers;
@@ -279,8 +279,8 @@ std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed) {
   return u % 2 != 0 ? u : u + 1;
 }
 
-std::int32_t pickOddIndex(bool alongWidth, StartRoomSeeds& seeds) {
-  return oddIndexFromSeed(alongWidth ? mazeWidth : mazeHeight, seeds.next());
+std::int32_t pickOddIndex(std::int32_t length, StartRoomSeeds& seeds) {
+  return oddIndexFromSeed(length, seeds.next());
 }
 
 void shuffleDirections(DirectionList& list) {
@@ -294,22 +294,23 @@ CarvingBytes carvingBytes(std::int32_t width, std::int32_t height) {
           saturatingPlus(saturatingTimes(columns, lines), 2)};
 }
 
-void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes) {
-  const RoomNumbers numbers = roomNumbers();
+void reserveCarving(CarvedRooms& rooms, MazeSize size, std::size_t wayBytes) {
+  const RoomNumbers numbers = roomNumbers(size);
+  rooms.size = size;
   rooms.bytes.resize(numbers.count);
   rooms.stride = numbers.stride;
-  const auto way = static_cast<std::size_t>(carvingBytes(mazeWidth, mazeHeight).way);
+  const auto way = static_cast<std::size_t>(carvingBytes(size.width, size.height).way);
   rooms.way.reserve(std::max(way, wayBytes));
 }
 
-void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, CarvedRooms* kept,
-                  ProgressHook progress) {
-  const RoomNumbers numbers = roomNumbers();
+void generateMaze(MazeSize size, std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
+                  CarvedRooms* kept, ProgressHook progress) {
+  const RoomNumbers numbers = roomNumbers(size);
   const std::size_t stride = numbers.stride;
   // Rooms of its own when none are to be kept.
   std::optional<CarvedRooms> own;
   CarvedRooms& carved = kept != nullptr ? *kept : own.emplace();
-  reserveCarving(carved);
+  reserveCarving(carved, size);
   closeRooms(numbers, carved.bytes);
   std::uint8_t* const rooms = carved.bytes.data();
   // The stack, kept as the way through the maze from the start room to the current room: a byte
@@ -368,7 +369,7 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
     return;
   }
   // Every room is open, and the directions they were entered by say the rest.
-  const auto height = static_cast<std::size_t>(mazeHeight);
+  const auto height = static_cast<std::size_t>(size.height);
   std::memset(mazeGrid[0], Wall, height);
   for (std::size_t c = 0; c < numbers.columns; ++c) {
     const std::uint8_t* const column = rooms + (c + 1) * stride + 1;
@@ -376,5 +377,5 @@ void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid, C
     spellColumn(mazeGrid[2 * c + 2], column, stride, numbers.lines, false);
   }
   mazeGrid[1][0] = Passage;
-  mazeGrid[mazeWidth - 2][height - 1] = Passage;
+  mazeGrid[size.width - 2][height - 1] = Passage;
 }

@@ -16,10 +16,9 @@ using DirectionList = std::array<std::int32_t, 4>;
 // drawn from a Mersenne Twister seeded with it. 1 is half as likely as each other index.
 std::int32_t oddIndexFromSeed(std::int32_t length, std::uint32_t seed);
 
-// Takes which length to use (mazeWidth when true, mazeHeight when false) and where seeds come
-// from; returns an odd index in [1, N-2] for it, from an engine seeded afresh with the next
-// seed. Never fails.
-std::int32_t pickOddIndex(bool alongWidth, StartRoomSeeds& seeds);
+// Takes a length N (a width or a height) and where seeds come from; returns an odd index in
+// [1, N-2] for it, from an engine seeded afresh with the next seed. Never fails.
+std::int32_t pickOddIndex(std::int32_t length, StartRoomSeeds& seeds);
 
 // Takes a direction list; permutes it in place by a Fisher-Yates pass drawing from rand15.
 void shuffleDirections(DirectionList& list);
@@ -31,6 +30,7 @@ void shuffleDirections(DirectionList& list);
 // room to the start room can be read off them; bit 7 is left clear for markCarvedRoute. The
 // border's bytes hold no direction.
 struct CarvedRooms {
+  MazeSize size;  // The maze's, as reserveCarving made space for it.
   std::vector<std::uint8_t> bytes;
   std::size_t stride = 0;
   // The carving's stack, a byte a move, reserved for a move into every room or for as many
@@ -48,10 +48,10 @@ struct CarvingBytes {
 // Takes a size; returns the bytes of its carving's blocks, saturating at UINT64_MAX.
 CarvingBytes carvingBytes(std::int32_t width, std::int32_t height);
 
-// Takes rooms to carve into and the bytes the way is to be reserved for at least; makes space in
-// them for a carving at the current size, so that generateMaze with them allocates nothing.
+// Takes rooms to carve into, a size and the bytes the way is to be reserved for at least; makes
+// space in them for a carving at that size, so that generateMaze with them allocates nothing.
 // Throws std::bad_alloc when there is no memory.
-void reserveCarving(CarvedRooms& rooms, std::size_t wayBytes = 0);
+void reserveCarving(CarvedRooms& rooms, MazeSize size, std::size_t wayBytes = 0);
 
 // Takes a room's byte; returns the direction of the move that opened it, 0 for the start room.
 constexpr unsigned enteredDirection(std::uint8_t room) {
@@ -61,11 +61,11 @@ constexpr unsigned enteredDirection(std::uint8_t room) {
 // Set by markCarvedRoute in the bytes of the rooms on the route.
 constexpr std::uint8_t routeRoom = 0x80;
 
-// Takes an odd start room inside the grid, a mazeWidth x mazeHeight grid (or null for none) and,
+// Takes a size, an odd start room inside it, a grid of that size (or null for none) and,
 // optionally, where to keep the carving's rooms; fills the grid with a perfect maze carved from
-// that room, entrance (1, 0) and exit (mazeWidth-2, mazeHeight-1) open, and hands the rooms over.
+// that room, entrance (1, 0) and exit (width-2, height-1) open, and hands the rooms over.
 // Reports its progress to the hook given (one with no function for none), and nothing else; throws
 // std::bad_alloc when there is no memory for its stack and marks, leaving the grid as it was, which
 // rooms that reserveCarving made space in never do.
-void generateMaze(std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
+void generateMaze(MazeSize size, std::int32_t startX, std::int32_t startY, MazeGrid mazeGrid,
                   CarvedRooms* kept = nullptr, ProgressHook progress = {});

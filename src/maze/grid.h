@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <initializer_list>
 
-// Cells are addressed grid[x][y]: an array of column pointers, each to mazeHeight bytes of its
+// A maze's size in cells: cells per line, and lines.
+struct MazeSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// Cells are addressed grid[x][y]: an array of column pointers, each to a column's bytes of its
 // own. Columns are separate blocks so that a grid never needs one huge allocation, but for
 // short ones, which the heap's header and rounding would more than double: those share blocks
 // of 64 KiB, columnsPerBlock of them side by side.
@@ -23,17 +29,13 @@ enum MazeCell : std::uint8_t { Wall = 0, Passage = 1 };
 // Answer grid cells; the rest are 0.
 enum AnswerCell : std::uint8_t { OnPath = 1 };
 
-// The size in use: cells per line and number of lines. Written only by the size input.
-extern std::int32_t mazeWidth;
-extern std::int32_t mazeHeight;
-
-// Takes the grids to create at mazeWidth x mazeHeight; creates their pointer arrays in the order
+// Takes a size and the grids to create at it; creates their pointer arrays in the order
 // given, then for each block of columns, from x = 0 on, their blocks in the order given. Throws
 // std::bad_alloc when memory runs out, after releasing everything made and setting every grid
 // to null. Cells are left unset.
-void createGrids(std::initializer_list<MazeGrid*> grids);
+void createGrids(MazeSize size, std::initializer_list<MazeGrid*> grids);
 
-// Takes grids made by createGrids (null or half made is fine); releases for each block of
-// columns their blocks in the order given, then their pointer arrays, and sets every grid to null.
-// It walks the current mazeWidth, so the size must not change between creating and releasing.
-void releaseGrids(std::initializer_list<MazeGrid*> grids);
+// Takes the size and grids made by createGrids at it (null or half made is fine); releases for
+// each block of columns their blocks in the order given, then their pointer arrays, and sets
+// every grid to null.
+void releaseGrids(MazeSize size, std::initializer_list<MazeGrid*> grids);

@@ -160,9 +160,8 @@ char* middle(char* at, std::size_t x, std::size_t y) {
 // Takes a line's cells, the line above's (or null), its y, a glyph and a document; adds a line
 // through the middles of the line's cells of that glyph, as the pictures draw them: along each
 // run of two or more, and up from each cell below another. Returns whether any was added.
-bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
-                    GlyphNumber glyph, PdfDocument& document) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                    std::size_t y, GlyphNumber glyph, PdfDocument& document) {
   bool added = false;
   char piece[pieceBytes];
   for (std::size_t x = 0; x < width;) {
@@ -188,8 +187,8 @@ bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::siz
 }
 
 // Takes a line's cells, its y and a document; adds the line's runs of walls as filled cells.
-void addSolidWalls(const GlyphNumber* cells, std::size_t y, PdfDocument& document) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+void addSolidWalls(const GlyphNumber* cells, std::size_t width, std::size_t y,
+                   PdfDocument& document) {
   char piece[pieceBytes];
   bool added = false;
   for (std::size_t x = 0; x < width;) {
@@ -211,22 +210,22 @@ void addSolidWalls(const GlyphNumber* cells, std::size_t y, PdfDocument& documen
 
 // Takes a line's cells, the line above's, its y, how walls are drawn and a document; adds the
 // line's walls, and in Ans.pdf its route.
-void addLine(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Walls walls,
-             PdfDocument& document) {
+void addLine(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width, std::size_t y,
+             Walls walls, PdfDocument& document) {
   static constexpr char thin[] = "0 G .1 w\n";
   static constexpr char stroke[] = "S\n";
   static constexpr char route[] = ".878 0 0 RG .3 w\n";
   if (walls == Walls::Thin) {
     addContent(document, thin);
-    if (addMiddleLines(cells, above, y, 0, document)) {
+    if (addMiddleLines(cells, above, width, y, 0, document)) {
       addContent(document, stroke);
     }
   } else {
-    addSolidWalls(cells, y, document);
+    addSolidWalls(cells, width, y, document);
   }
   if (document.route) {
     addContent(document, route);
-    if (addMiddleLines(cells, above, y, 2, document)) {
+    if (addMiddleLines(cells, above, width, y, 2, document)) {
       addContent(document, stroke);
     }
   }
@@ -306,8 +305,8 @@ bool startPdf(PdfDocument& document) {
   return document.written.allWritten();
 }
 
-bool startPdfPage(PdfDocument& document, const OutputOptions& options) {
-  const PageLayout page = pageLayout(mazeWidth, mazeHeight, options.paper);
+bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize size) {
+  const PageLayout page = pageLayout(size.width, size.height, options.paper);
   const unsigned first = firstPageObject + 3 * document.pages;
   char text[512];
   char* at = text;
@@ -334,7 +333,7 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options) {
   at = copied(significant(at, cell), " 0 0 ");
   at = copied(significant(at, -cell), " ");
   at = copied(fixed(copied(fixed(at, x0), " "), y0), " cm\n");
-  const double arrows[2][2] = {{1.5, -1.5 * a}, {mazeWidth - 1.5, mazeHeight + a / 2}};
+  const double arrows[2][2] = {{1.5, -1.5 * a}, {size.width - 1.5, size.height + a / 2}};
   for (int i = 0; i < 2; ++i) {
     const double tipY = arrows[i][1] + a;
     at = copied(fixed(copied(fixed(at, arrows[i][0] - a / 2), " "), arrows[i][1]), " m ");
@@ -346,20 +345,20 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options) {
   return document.written.allWritten();
 }
 
-void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Walls walls,
-                  PdfDocument* maze, PdfDocument* answer) {
+void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                  std::size_t y, Walls walls, PdfDocument* maze, PdfDocument* answer) {
   for (PdfDocument* document : {maze, answer}) {
     if (document != nullptr) {
-      addLine(cells, above, y, walls, *document);
+      addLine(cells, above, width, y, walls, *document);
     }
   }
 }
 
-bool endPdfPage(PdfDocument& document, const OutputOptions& options) {
-  const PageLayout page = pageLayout(mazeWidth, mazeHeight, options.paper);
+bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze) {
+  const PageLayout page = pageLayout(maze.width, maze.height, options.paper);
   // The caption in WinAnsiEncoding, whose middle dot is one byte.
   std::string caption;
-  for (const char c : captionOf(mazeWidth, mazeHeight, options)) {
+  for (const char c : captionOf(maze.width, maze.height, options)) {
     if (c != '\xC2') {
       caption += c;
     }
@@ -370,7 +369,7 @@ bool endPdfPage(PdfDocument& document, const OutputOptions& options) {
                       [size](double sum, char c) { return sum + helveticaWidth(c) * size / 1000; });
   const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
   const double x =
-      (page.marginMm + (mazeWidth / 2.0 - page.left) * page.cellMm) * pointsPerMm - width / 2;
+      (page.marginMm + (maze.width / 2.0 - page.left) * page.cellMm) * pointsPerMm - width / 2;
   const double y =
       pageHeight - (page.marginMm + (page.captionY - page.top) * page.cellMm) * pointsPerMm;
   char text[256];

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "maze/grid.h"
 #include "output/glyph_number.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
@@ -51,19 +52,19 @@ void makePdfDocument(PdfDocument& document, bool route, unsigned pages);
 // failed.
 bool startPdf(PdfDocument& document);
 
-// Takes a document and the options of the maze of the current size; starts its page. Returns
-// false when a write failed.
-bool startPdfPage(PdfDocument& document, const OutputOptions& options);
+// Takes a document, the options of the maze and its size; starts its page. Returns false when a
+// write failed.
+bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize size);
 
-// Takes a line's glyph numbers, those of the line above (null for the first line), its y, how
-// walls are drawn and the documents (Maze.pdf and Ans.pdf, either null for none); draws the line
-// in both, and in Ans.pdf the route's way up from it.
-void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y, Walls walls,
-                  PdfDocument* maze, PdfDocument* answer);
+// Takes a line's glyph numbers, those of the line above (null for the first line), the width, its
+// y, how walls are drawn and the documents (Maze.pdf and Ans.pdf, either null for none); draws
+// the line in both, and in Ans.pdf the route's way up from it.
+void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                  std::size_t y, Walls walls, PdfDocument* maze, PdfDocument* answer);
 
-// Takes a document and the options of its page; ends the page with the line under the maze.
-// Returns false when a write failed, on this page or before.
-bool endPdfPage(PdfDocument& document, const OutputOptions& options);
+// Takes a document, the options of its page and the maze's size; ends the page with the line
+// under the maze. Returns false when a write failed, on this page or before.
+bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze);
 
 // Takes a document; ends the file and writes out what it holds. Returns false when
 // a write failed.

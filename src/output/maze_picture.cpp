@@ -92,8 +92,7 @@ bool endPath(PathOutputs& path) {
 // Takes a line's cells, a glyph and a function of a run's first cell and length; calls it on
 // each run of cells of that glyph, left to right.
 template <typename visitor>
-void forEachRun(const GlyphNumber* cells, GlyphNumber glyph, visitor visit) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+void forEachRun(const GlyphNumber* cells, std::size_t width, GlyphNumber glyph, visitor visit) {
   for (std::size_t x = 0; x < width;) {
     if (cells[x] != glyph) {
       ++x;
@@ -122,10 +121,11 @@ char* movedTo(char* at, bool movesOn, std::size_t across, std::size_t y, const c
 
 // Takes a line's cells and its y, and the outputs to draw in (one or two); draws the line's
 // runs of walls as one path in each. Returns false when a write failed.
-bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, std::size_t count) {
+bool drawWalls(const GlyphNumber* cells, std::size_t width, std::size_t y, Output* const* outputs,
+               std::size_t count) {
   PathOutputs path{outputs, count, wallPathStart, false, {}};
   std::size_t end = 0;  // Where the pen stands, after the last run.
-  forEachRun(cells, 0, [&](std::size_t x, std::size_t length) {
+  forEachRun(cells, width, 0, [&](std::size_t x, std::size_t length) {
     char piece[pieceBytes];
     char* const at = movedTo(piece, path.started, path.started ? x - end : x, y, " ", " 0");
     addPiece(path, piece, decimal(copied(at, "h"), length));
@@ -139,13 +139,12 @@ bool drawWalls(const GlyphNumber* cells, std::size_t y, Output* const* outputs, 
 // glyph as one path: along each run of two or more, then up from each cell below another. Every
 // route cell, and every wall of a perfect maze, has one of its glyph beside it or above or below
 // it, so each is on some line of the path. Returns false when a write failed.
-bool drawMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
-                     GlyphNumber glyph, const char* start, Output* const* outputs,
+bool drawMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                     std::size_t y, GlyphNumber glyph, const char* start, Output* const* outputs,
                      std::size_t count) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
   PathOutputs path{outputs, count, start, false, {}};
   std::size_t pen = 0;  // The x of the cell whose middle the pen stands on.
-  forEachRun(cells, glyph, [&](std::size_t x, std::size_t length) {
+  forEachRun(cells, width, glyph, [&](std::size_t x, std::size_t length) {
     if (length > 1) {
       char piece[pieceBytes];
       char* const at = movedTo(piece, path.started, path.started ? x - pen : x, y, ".5 ", " 0");
@@ -209,10 +208,10 @@ std::string captionOf(std::int32_t width, std::int32_t height, const OutputOptio
   return caption;
 }
 
-bool startPicture(bool route, const OutputOptions& options, Output& output) {
-  const PageLayout page = pageLayout(mazeWidth, mazeHeight, options.paper);
+bool startPicture(bool route, const OutputOptions& options, MazeSize size, Output& output) {
+  const PageLayout page = pageLayout(size.width, size.height, options.paper);
   const double a = page.arrow;
-  const std::string caption = captionOf(mazeWidth, mazeHeight, options);
+  const std::string caption = captionOf(size.width, size.height, options);
   char start[1536];
   const int bytes =
       std::snprintf(start, sizeof start,
@@ -227,24 +226,24 @@ bool startPicture(bool route, const OutputOptions& options, Output& output) {
                     "<text x=\"%.3f\" y=\"%.3f\" font-family=\"Helvetica, Arial, sans-serif\" "
                     "font-size=\"%.3f\" text-anchor=\"middle\">%s</text>\n",
                     page.widthMm, page.heightMm, page.left, page.top, page.width, page.height,
-                    mazeWidth, mazeHeight, route ? ", with its route" : "", page.name,
+                    size.width, size.height, route ? ", with its route" : "", page.name,
                     page.marginMm, page.left, page.top, page.width, page.height, 1.5 - a / 2,
-                    -1.5 * a, a, -a / 2, a, mazeWidth - 1.5 - a / 2, mazeHeight + a / 2, a, -a / 2,
-                    a, mazeWidth / 2.0, page.captionY, page.captionSize, caption.c_str());
+                    -1.5 * a, a, -a / 2, a, size.width - 1.5 - a / 2, size.height + a / 2, a,
+                    -a / 2, a, size.width / 2.0, page.captionY, page.captionSize, caption.c_str());
   return put(output, start, static_cast<std::size_t>(bytes));
 }
 
-bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
-                      Walls walls, Output& maze, Output& answer) {
+bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                      std::size_t y, Walls walls, Output& maze, Output& answer) {
   Output* const both[] = {&maze, &answer};
   Output* const answerOnly[] = {&answer};
   WriteOutcome drawn;
   if (walls == Walls::Thin) {
-    drawn.note(drawMiddleLines(cells, above, y, 0, thinWallPathStart, both, 2));
+    drawn.note(drawMiddleLines(cells, above, width, y, 0, thinWallPathStart, both, 2));
   } else {
-    drawn.note(drawWalls(cells, y, both, 2));
+    drawn.note(drawWalls(cells, width, y, both, 2));
   }
-  drawn.note(drawMiddleLines(cells, above, y, 2, routePathStart, answerOnly, 1));
+  drawn.note(drawMiddleLines(cells, above, width, y, 2, routePathStart, answerOnly, 1));
   return drawn.allWritten();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "maze/grid.h"
 #include "output/glyph_number.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
@@ -45,15 +46,15 @@ PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper);
 // " · seed 1234" when there is a seed and " · 3/30" with --count's sheets.
 std::string captionOf(std::int32_t width, std::int32_t height, const OutputOptions& options);
 
-// Takes whether the picture shows the route, the options and its output; starts the picture for
-// the current size. Returns false when a write failed.
-bool startPicture(bool route, const OutputOptions& options, Output& output);
+// Takes whether the picture shows the route, the options, the maze's size and its output; starts
+// the picture. Returns false when a write failed.
+bool startPicture(bool route, const OutputOptions& options, MazeSize size, Output& output);
 
-// Takes a line's glyph numbers, those of the line above (null for the first line), its y, how
-// walls are drawn and both pictures' outputs; draws the line in both, and in Ans.svg the
-// route's way up from it. Returns false when a write failed.
-bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t y,
-                      Walls walls, Output& maze, Output& answer);
+// Takes a line's glyph numbers, those of the line above (null for the first line), the width,
+// its y, how walls are drawn and both pictures' outputs; draws the line in both, and in Ans.svg
+// the route's way up from it. Returns false when a write failed.
+bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                      std::size_t y, Walls walls, Output& maze, Output& answer);
 
 // Takes a picture's output; ends the picture. Returns false when a write failed.
 bool endPicture(Output& output);

@@ -100,11 +100,11 @@ void writeOut(ViewSweep& view) {
   view.chunkUsed = 0;
 }
 
-// Takes both grids, the first line of a band, its lines and the band table; fills the table
-// with the glyph numbers of the band's lines, line after line, a cell at a time.
-void readGridBand(MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top, std::size_t lines,
-                  GlyphNumber* band) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+// Takes the size, both grids, the first line of a band, its lines and the band table; fills the
+// table with the glyph numbers of the band's lines, line after line, a cell at a time.
+void readGridBand(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid, std::size_t top,
+                  std::size_t lines, GlyphNumber* band) {
+  const auto width = static_cast<std::size_t>(size.width);
   for (std::size_t line = 0; line < lines; ++line) {
     for (std::size_t x = 0; x < width; ++x) {
       const std::size_t y = top + line;
@@ -134,7 +134,7 @@ constexpr std::size_t roomColumnsAtATime = 1024;
 // each link down from a room of line k to the one below it, the border's bytes standing for the
 // rooms above the first line and below the last, which no move ever entered.
 void readRoomBand(const CarvedRooms& rooms, std::size_t top, std::size_t lines, GlyphNumber* band) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto width = static_cast<std::size_t>(rooms.size.width);
   const std::size_t columns = (width - 1) / 2;
   const std::size_t stride = rooms.stride;
   const std::uint8_t* const bytes = rooms.bytes.data();
@@ -174,7 +174,7 @@ void readRoomBand(const CarvedRooms& rooms, std::size_t top, std::size_t lines, 
       }
     }
   }
-  const auto height = static_cast<std::size_t>(mazeHeight);
+  const auto height = static_cast<std::size_t>(rooms.size.height);
   for (std::size_t line = 0; line < lines; ++line) {
     const std::size_t y = top + line;
     band[line * width] = 0;
@@ -193,7 +193,7 @@ void readBand(const TextSource& source, std::size_t top, std::size_t lines, Glyp
   if (source.rooms != nullptr) {
     readRoomBand(*source.rooms, top, lines, band);
   } else {
-    readGridBand(source.mazeGrid, source.answerGrid, top, lines, band);
+    readGridBand(source.size, source.mazeGrid, source.answerGrid, top, lines, band);
   }
 }
 
@@ -297,7 +297,7 @@ void endLine(Output& output) {
 // end at their ends.
 void spellFileLine(const GlyphNumber* cells, const GlyphQuad* quads, const TextBuffers& buffers,
                    Output (&files)[2]) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto width = static_cast<std::size_t>(buffers.size.width);
   if (buffers.fileSpellings[0] != nullptr) {
     for (std::size_t i = 0; i < 2; ++i) {
       spellQuads(quads, 0, width, files[i].bytes.data() + files[i].used, *buffers.fileSpellings[i],
@@ -318,7 +318,7 @@ void spellFileLine(const GlyphNumber* cells, const GlyphQuad* quads, const TextB
 // buffer, in pieces when it is longer than the buffer, writing the buffer out whenever it is
 // full.
 void spellViewLine(const GlyphQuad* quads, const TextBuffers& buffers, ViewSweep& view) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto width = static_cast<std::size_t>(buffers.size.width);
   const QuadSpelling& spelling = *buffers.viewSpelling;
   Output& output = *view.output;
   for (std::size_t done = 0; done < width;) {
@@ -354,8 +354,9 @@ std::uint64_t viewBytes(std::int32_t width, std::int32_t height) {
 
 TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
                             ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
+  const auto width = static_cast<std::size_t>(source.size.width);
   TextBuffers buffers;
+  buffers.size = source.size;
   buffers.plain = source.rooms == nullptr;
   buffers.options = options;
   buffers.bandLines = plan.bandLines;
@@ -386,8 +387,8 @@ TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& optio
 
 BandLines spellBand(const TextSource& source, TextBuffers& buffers, Speller& speller,
                     std::size_t band) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  const auto height = static_cast<std::size_t>(mazeHeight);
+  const auto width = static_cast<std::size_t>(buffers.size.width);
+  const auto height = static_cast<std::size_t>(buffers.size.height);
   const OutputOptions& options = buffers.options;
   const std::size_t top = band * buffers.bandLines;
   const std::size_t lines = std::min(buffers.bandLines, height - top);
@@ -420,7 +421,7 @@ BandLines spellBand(const TextSource& source, TextBuffers& buffers, Speller& spe
 
 bool writeView(TextBuffers& buffers) {
   ViewSweep view{&buffers.view, 0, {}};
-  const std::size_t end = static_cast<std::size_t>(mazeHeight) * buffers.quadsPerLine;
+  const std::size_t end = static_cast<std::size_t>(buffers.size.height) * buffers.quadsPerLine;
   for (std::size_t at = 0; at < end && view.written.allWritten(); at += buffers.quadsPerLine) {
     spellViewLine(buffers.quads + at, buffers, view);
   }

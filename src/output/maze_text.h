@@ -51,13 +51,25 @@ struct TextPlan {
   std::uint64_t quadBytes = 0;      // The view's quads, a quarter of a byte a cell; 0 without it.
 };
 
-// Where a pass's text is read from: a maze grid and its answer grid, or, without them, the rooms
-// a carving kept (see generateMaze) with the route marked in them (see markCarvedRoute).
+// Where a pass's text is read from: the maze's size, and a maze grid and its answer grid of that
+// size, or, without them, the rooms a carving kept (see generateMaze) with the route marked in
+// them (see markCarvedRoute).
 struct TextSource {
+  MazeSize size;
   MazeGrid mazeGrid = nullptr;
   MazeGrid answerGrid = nullptr;
   const CarvedRooms* rooms = nullptr;
 };
+
+// Takes a carving's rooms with the route marked; returns them as a text's source, of their size.
+inline TextSource carvedSource(const CarvedRooms& rooms) {
+  return {rooms.size, nullptr, nullptr, &rooms};
+}
+
+// Takes a size and grids of it; returns them as a text's source.
+inline TextSource gridSource(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid) {
+  return {size, mazeGrid, answerGrid, nullptr};
+}
 
 // Takes the lines of a maze and of each band; returns the bands, the last one short.
 constexpr std::size_t bandCount(std::size_t lines, std::size_t linesPerBand) {
@@ -81,6 +93,7 @@ struct Speller {
 // The spellers, the view's quads by line, and the outputs, made before either file is opened,
 // so that a shortage of memory touches no file.
 struct TextBuffers {
+  MazeSize size;
   OutputOptions options;
   // Every cell spelled by itself, with no word or vector tricks: the grids' text, the reference
   // that the fast spelling of the carving's text is tested against.
@@ -102,7 +115,7 @@ struct TextBuffers {
 
 // Takes where the text is to be read from, the options, the console's encoding, the plan of the
 // text and whether the view's quads are to be kept in bytes given later; returns buffers for the
-// current size, a speller's for each of the plan's threads, to be spelled plainly when the text
+// source's size, a speller's for each of the plan's threads, to be spelled plainly when the text
 // is read from grids. Throws std::bad_alloc when there is no memory for them.
 TextBuffers makeTextBuffers(const TextSource& source, const OutputOptions& options,
                             ConsoleEncoding encoding, const TextPlan& plan, bool quadsGiven);

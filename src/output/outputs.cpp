@@ -54,11 +54,10 @@ Output* pictureOutput(PageWriters& pages, bool route) {
   return &pages.pictures[route ? 1 : 0];
 }
 
-bool startPictures(PageWriters& pages, const OutputOptions& options, std::int32_t /*width*/,
-                   std::int32_t /*height*/) {
+bool startPictures(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
-  written.note(startPicture(false, options, pages.pictures[0]));
-  written.note(startPicture(true, options, pages.pictures[1]));
+  written.note(startPicture(false, options, size, pages.pictures[0]));
+  written.note(startPicture(true, options, size, pages.pictures[1]));
   return written.allWritten();
 }
 
@@ -67,13 +66,13 @@ bool drawPictures(PageWriters& pages, const OutputOptions& options, PageFiles /*
   WriteOutcome drawn;
   for (std::size_t y = top; y < top + lines; ++y) {
     const GlyphNumber* const cells = band + (y - top) * width;
-    drawn.note(drawPictureLines(cells, y > 0 ? cells - width : nullptr, y, options.walls,
+    drawn.note(drawPictureLines(cells, y > 0 ? cells - width : nullptr, width, y, options.walls,
                                 pages.pictures[0], pages.pictures[1]));
   }
   return drawn.allWritten();
 }
 
-bool endPictures(PageWriters& pages, const OutputOptions& /*options*/) {
+bool endPictures(PageWriters& pages, const OutputOptions& /*options*/, MazeSize /*size*/) {
   WriteOutcome written;
   for (Output& picture : pages.pictures) {
     written.note(endPicture(picture));
@@ -109,11 +108,10 @@ Output* imageOutput(PageWriters& pages, bool route) {
   return &pages.images[route ? 1 : 0].output;
 }
 
-bool startImages(PageWriters& pages, const OutputOptions& /*options*/, std::int32_t width,
-                 std::int32_t height) {
+bool startImages(PageWriters& pages, const OutputOptions& /*options*/, MazeSize size) {
   WriteOutcome written;
   for (PngImage& image : pages.images) {
-    written.note(startPng(image, width, height));
+    written.note(startPng(image, size.width, size.height));
   }
   return written.allWritten();
 }
@@ -132,7 +130,7 @@ bool drawImages(PageWriters& pages, const OutputOptions& /*options*/, PageFiles 
   return drawn.allWritten();
 }
 
-bool endImages(PageWriters& pages, const OutputOptions& /*options*/) {
+bool endImages(PageWriters& pages, const OutputOptions& /*options*/, MazeSize /*size*/) {
   WriteOutcome written;
   for (PngImage& image : pages.images) {
     written.note(endPng(image));
@@ -170,8 +168,7 @@ Output* documentOutput(PageWriters& pages, bool route) {
   return &pages.ownDocuments[route ? 1 : 0].output;
 }
 
-bool startDocuments(PageWriters& pages, const OutputOptions& options, std::int32_t /*width*/,
-                    std::int32_t /*height*/) {
+bool startDocuments(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
   const bool own = pages.documents[0] == &pages.ownDocuments[0];
   for (PdfDocument* document : pages.documents) {
@@ -179,9 +176,9 @@ bool startDocuments(PageWriters& pages, const OutputOptions& options, std::int32
     // pass's files are whole without them.
     if (own) {
       written.note(startPdf(*document));
-      written.note(startPdfPage(*document, options));
+      written.note(startPdfPage(*document, options, size));
     } else {
-      startPdfPage(*document, options);
+      startPdfPage(*document, options, size);
     }
   }
   return written.allWritten();
@@ -192,21 +189,21 @@ bool drawDocuments(PageWriters& pages, const OutputOptions& options, PageFiles /
   // Each document notes its own failed writes, which its end reports.
   for (std::size_t y = top; y < top + lines; ++y) {
     const GlyphNumber* const cells = band + (y - top) * width;
-    drawPdfLines(cells, y > 0 ? cells - width : nullptr, y, options.walls, pages.documents[0],
-                 pages.documents[1]);
+    drawPdfLines(cells, y > 0 ? cells - width : nullptr, width, y, options.walls,
+                 pages.documents[0], pages.documents[1]);
   }
   return true;
 }
 
-bool endDocuments(PageWriters& pages, const OutputOptions& options) {
+bool endDocuments(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
   const bool own = pages.documents[0] == &pages.ownDocuments[0];
   for (PdfDocument* document : pages.documents) {
     if (own) {
-      written.note(endPdfPage(*document, options));
+      written.note(endPdfPage(*document, options, size));
       written.note(endPdf(*document));
     } else {
-      endPdfPage(*document, options);
+      endPdfPage(*document, options, size);
     }
   }
   return written.allWritten();
@@ -249,22 +246,21 @@ void makePageWriters(PageWriters& pages, const OutputOptions& options, std::int3
   }
 }
 
-bool startPages(PageWriters& pages, const OutputOptions& options, std::int32_t width,
-                std::int32_t height) {
+bool startPages(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
   for (const OutputForm& form : outputForms) {
     if (form.start != nullptr && form.asked(options)) {
-      written.note(form.start(pages, options, width, height));
+      written.note(form.start(pages, options, size));
     }
   }
   return written.allWritten();
 }
 
-bool endPages(PageWriters& pages, const OutputOptions& options) {
+bool endPages(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
   for (const OutputForm& form : outputForms) {
     if (form.end != nullptr && form.asked(options)) {
-      written.note(form.end(pages, options));
+      written.note(form.end(pages, options, size));
     }
   }
   return written.allWritten();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "maze/grid.h"
 #include "output/glyph_number.h"
 #include "output/maze_pdf.h"
 #include "output/maze_png.h"
@@ -49,8 +50,7 @@ struct OutputForm {
   Output* (*output)(PageWriters& pages, bool route);
   // Takes the pages, their files open, the options and the size; starts the pair. Returns false
   // when a write of the pass's own failed.
-  bool (*start)(PageWriters& pages, const OutputOptions& options, std::int32_t width,
-                std::int32_t height);
+  bool (*start)(PageWriters& pages, const OutputOptions& options, MazeSize size);
   // Whether each line is drawn with the one above it, which the text then reads first for each
   // band, spelling it on one thread, in order.
   bool linesAbove;
@@ -63,9 +63,9 @@ struct OutputForm {
   // thread. Returns false when a write failed. Needs no memory.
   bool (*drawBand)(PageWriters& pages, const OutputOptions& options, PageFiles files,
                    const GlyphNumber* band, std::size_t top, std::size_t lines, std::size_t width);
-  // Takes the pages and the options after the last line; ends the pair and writes out what it
-  // holds. Returns false when a write of the pass's own failed.
-  bool (*end)(PageWriters& pages, const OutputOptions& options);
+  // Takes the pages, the options and the size after the last band; ends the pair and writes out
+  // what it holds. Returns false when a write of the pass's own failed.
+  bool (*end)(PageWriters& pages, const OutputOptions& options, MazeSize size);
 };
 
 // Every output, in the order a pass opens its files: the text files first, the run's last.
@@ -89,9 +89,8 @@ void makePageWriters(PageWriters& pages, const OutputOptions& options, std::int3
 
 // Takes the pages, their files open, the options and the size; starts every page asked for.
 // Returns false when a write of the pass's own failed.
-bool startPages(PageWriters& pages, const OutputOptions& options, std::int32_t width,
-                std::int32_t height);
+bool startPages(PageWriters& pages, const OutputOptions& options, MazeSize size);
 
-// Takes the pages and the options after the last band; ends every page asked for and writes out
-// what they hold. Returns false when a write of the pass's own failed.
-bool endPages(PageWriters& pages, const OutputOptions& options);
+// Takes the pages, the options and the size after the last band; ends every page asked for and
+// writes out what they hold. Returns false when a write of the pass's own failed.
+bool endPages(PageWriters& pages, const OutputOptions& options, MazeSize size);

@@ -30,7 +30,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
       options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
   TextBuffers buffers = makeTextBuffers(source, options, encoding, plan.text, quadsGiven);
   PageWriters pages;
-  makePageWriters(pages, options, mazeWidth, run.documents);
+  makePageWriters(pages, options, source.size.width, run.documents);
   const bool runHoldsPerRun = run.documents != nullptr;
   const PassFileNames names = passFileNames(options, runHoldsPerRun);
   PassFiles files;
@@ -102,27 +102,26 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   return shown ? RenderResult::Written : RenderResult::NotShown;
 }
 
-std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    const PassRun& run, StartRoomSeeds& systemSeeds,
-                                    Thread* cleanup, FileFault& fault) {
+std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
+                                    const PassPlan& plan, const PassRun& run,
+                                    StartRoomSeeds& systemSeeds, Thread* cleanup,
+                                    FileFault& fault) {
   try {
     StartRoomSeeds seeded(options.seed);
     StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
     if (options.seed) {
       rand15State = rand15StartFor(*options.seed);
     }
-    const std::int32_t y = pickOddIndex(false, seeds);
-    const std::int32_t x = pickOddIndex(true, seeds);
+    const std::int32_t y = pickOddIndex(size.height, seeds);
+    const std::int32_t x = pickOddIndex(size.width, seeds);
     // Made before the files are opened, so that no shortage of memory touches them; the carving
     // then runs while they are emptied, and its way keeps the view's quads after it.
     CarvedRooms rooms;
-    reserveCarving(rooms, static_cast<std::size_t>(plan.wayBytes));
-    TextSource source;
-    source.rooms = &rooms;
+    reserveCarving(rooms, size, static_cast<std::size_t>(plan.wayBytes));
     return renderMazeMadeMeanwhile(
-        source, options, consoleEncoding(), plan, run, &rooms.way,
+        carvedSource(rooms), options, consoleEncoding(), plan, run, &rooms.way,
         [&] {
-          generateMaze(x, y, nullptr, &rooms, options.progress);
+          generateMaze(size, x, y, nullptr, &rooms, options.progress);
           // The route is read off the carving's records of how it entered each room: in
           // the perfect maze carved, the one way that solveMaze's search would walk.
           markCarvedRoute(rooms);
@@ -137,16 +136,15 @@ std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan
   }
 }
 
-RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
-  return renderMaze(mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
+RenderResult renderMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid) {
+  return renderMaze(size, mazeGrid, answerGrid, OutputOptions{}, consoleEncoding());
 }
 
-RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
-                        ConsoleEncoding encoding, bool writeBehind, FileFault* fault) {
-  TextSource source;
-  source.mazeGrid = mazeGrid;
-  source.answerGrid = answerGrid;
-  PassPlan plan = measurePass(mazeWidth, mazeHeight, options, 1);
+RenderResult renderMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid,
+                        const OutputOptions& options, ConsoleEncoding encoding, bool writeBehind,
+                        FileFault* fault) {
+  const TextSource source = gridSource(size, mazeGrid, answerGrid);
+  PassPlan plan = measurePass(size.width, size.height, options, 1);
   plan.writeBehind = writeBehind;
   FileFault unsaid;
   return renderMazeMadeMeanwhile(

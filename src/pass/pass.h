@@ -29,33 +29,34 @@ struct PassRun {
   bool folderHeld = false;
 };
 
-// Takes the options (with a seed, the maze's), the memory check's plan, what the run lends it,
-// where the start rooms' seeds come from when the options give the maze no seed, and where to
-// hand the thread that removes the old files (null to wait for it here); makes, solves and shows
-// one maze of the size, with a seed as `--seed` makes it alone. Makes every buffer first, opens
-// the files (the old ones stay as they are), carves the maze meanwhile, spells it and puts the
-// files in place once all are whole; a stop or a failure before then keeps the old files, but
+// Takes the size, the options (with a seed, the maze's), the memory check's plan, what the run
+// lends it, where the start rooms' seeds come from when the options give the maze no seed, and
+// where to hand the thread that removes the old files (null to wait for it here); makes, solves
+// and shows one maze of the size, with a seed as `--seed` makes it alone. Makes every buffer first,
+// opens the files (the old ones stay as they are), carves the maze meanwhile, spells it and puts
+// the files in place once all are whole; a stop or a failure before then keeps the old files, but
 // for those that can only be written in place, each of which is then a beginning of its new
 // text. Returns how the files came out, with why in `fault` when they did not, or nothing when
 // memory ran out on the way, before any file was touched. Says nothing: the caller words it.
-std::optional<RenderResult> runPass(const OutputOptions& options, const PassPlan& plan,
-                                    const PassRun& run, StartRoomSeeds& systemSeeds,
-                                    Thread* cleanup, FileFault& fault);
+std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
+                                    const PassPlan& plan, const PassRun& run,
+                                    StartRoomSeeds& systemSeeds, Thread* cleanup, FileFault& fault);
 
-// Takes the maze grid and the answer grid of a finished pass; writes the maze to "Maze.txt",
+// Takes the size, the maze grid and the answer grid of a finished pass; writes the maze to
+// "Maze.txt",
 // the maze with its route to "Ans.txt" (both code page 932, with the platform's line end) and
 // the latter to the console in its own encoding. Both files keep what they held until both are
 // written whole; when either cannot be opened it shows no maze. Returns how the files came out.
 // Throws std::bad_alloc, before either file is touched, when there is no memory for its buffers.
-RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid);
+RenderResult renderMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid);
 
 // The same, with what to write and show as the options ask, the console's encoding given
 // rather than asked of the system, whether what goes to files is to be written behind (see
 // platform/files.h) and where to say why the files did not come out (null for nowhere). Spells
 // on this thread alone: the plain reference of a pass.
-RenderResult renderMaze(MazeGrid mazeGrid, MazeGrid answerGrid, const OutputOptions& options,
-                        ConsoleEncoding encoding, bool writeBehind = false,
-                        FileFault* fault = nullptr);
+RenderResult renderMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid,
+                        const OutputOptions& options, ConsoleEncoding encoding,
+                        bool writeBehind = false, FileFault* fault = nullptr);
 
 // The same, with the maze made meanwhile: takes where the text is to be read from once it is
 // made, the options, the encoding, the plan, what the run lends it, bytes whose capacity may

@@ -52,8 +52,8 @@ void inTurn(Turns& turns, std::size_t which, std::size_t band, const writer& wri
 // Needs no memory and cannot fail.
 void spellBands(const TextSource& source, TextBuffers& buffers, PageWriters& pages,
                 Speller& speller, Turns& turns) {
-  const auto width = static_cast<std::size_t>(mazeWidth);
-  const auto height = static_cast<std::size_t>(mazeHeight);
+  const auto width = static_cast<std::size_t>(buffers.size.width);
+  const auto height = static_cast<std::size_t>(buffers.size.height);
   const OutputOptions& options = buffers.options;
   const std::size_t bands = bandCount(height, buffers.bandLines);
   for (std::size_t band = turns.nextBand++; band < bands; band = turns.nextBand++) {
@@ -90,7 +90,7 @@ void spellBands(const TextSource& source, TextBuffers& buffers, PageWriters& pag
 bool writeFiles(const TextSource& source, TextBuffers& buffers, PageWriters& pages) {
   Turns turns;
   const OutputOptions& options = buffers.options;
-  turns.written.note(startPages(pages, options, mazeWidth, mazeHeight));
+  turns.written.note(startPages(pages, options, buffers.size));
   std::vector<Thread> threads;
   try {
     threads.reserve(buffers.spellers.size() - 1);
@@ -107,6 +107,6 @@ bool writeFiles(const TextSource& source, TextBuffers& buffers, PageWriters& pag
   for (Thread& thread : threads) {
     thread.join();
   }
-  turns.written.note(endPages(pages, options));
+  turns.written.note(endPages(pages, options, buffers.size));
   return turns.written.allWritten();
 }

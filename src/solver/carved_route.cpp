@@ -30,10 +30,10 @@ void markCarvedRoute(CarvedRooms& rooms) {
   const auto up = [&](std::size_t room) {
     return parentOf(room, stride, enteredDirection(bytes[room]));
   };
-  // The entrance's room is (1, 1), the exit's (mazeWidth-2, mazeHeight-2).
+  // The entrance's room is (1, 1), the exit's (width-2, height-2).
   const std::size_t entrance = stride + 1;
-  const std::size_t exit = static_cast<std::size_t>(mazeWidth - 1) / 2 * stride +
-                           static_cast<std::size_t>(mazeHeight - 1) / 2;
+  const std::size_t exit = static_cast<std::size_t>(rooms.size.width - 1) / 2 * stride +
+                           static_cast<std::size_t>(rooms.size.height - 1) / 2;
   // First the whole way from the entrance to the start room, then the exit's way up to the
   // first room of it, where the two meet; what lies above that is no part of the route.
   for (std::size_t room = entrance;; room = up(room)) {

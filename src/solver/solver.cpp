@@ -12,15 +12,16 @@ namespace {
 // The neighbours one cell away, in the search's fixed order: Up, Down, Right, Left.
 constexpr CellPos steps[4] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
 
-// Takes the maze grid, the answer grid and the visited grid, both cleared, and the stack, empty;
+// Takes the size, the maze grid, the answer grid and the visited grid, both cleared, and the
+// stack, empty;
 // walks from the entrance, depth first over single cells, and marks the route found. The stack
 // holds the cells the walk came from; after a step back the current cell is its top.
-void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid,
+void walk(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid,
           std::vector<CellPos>& stack) {
-  const std::int32_t goalX = mazeWidth - 2;
-  const std::int32_t goalY = mazeHeight - 1;
+  const std::int32_t goalX = size.width - 2;
+  const std::int32_t goalY = size.height - 1;
   const auto qualifies = [&](CellPos cell) {
-    return cell.x >= 0 && cell.y >= 0 && cell.x <= mazeWidth - 1 && cell.y <= mazeHeight - 1 &&
+    return cell.x >= 0 && cell.y >= 0 && cell.x <= size.width - 1 && cell.y <= size.height - 1 &&
            mazeGrid[cell.x][cell.y] != 0 && visitedGrid[cell.x][cell.y] != 1;
   };
   CellPos current{1, 0};
@@ -60,19 +61,19 @@ void walk(MazeGrid mazeGrid, MazeGrid answerGrid, MazeGrid visitedGrid,
 
 }  // namespace
 
-void solveMaze(MazeGrid mazeGrid, MazeGrid answerGrid) {
+void solveMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid) {
   MazeGrid visitedGrid = nullptr;
-  createGrids({&visitedGrid});
+  createGrids(size, {&visitedGrid});
   try {
-    for (std::int32_t x = 0; x < mazeWidth; ++x) {
-      std::memset(visitedGrid[x], 0, static_cast<std::size_t>(mazeHeight));
-      std::memset(answerGrid[x], 0, static_cast<std::size_t>(mazeHeight));
+    for (std::int32_t x = 0; x < size.width; ++x) {
+      std::memset(visitedGrid[x], 0, static_cast<std::size_t>(size.height));
+      std::memset(answerGrid[x], 0, static_cast<std::size_t>(size.height));
     }
     std::vector<CellPos> stack;
-    walk(mazeGrid, answerGrid, visitedGrid, stack);
+    walk(size, mazeGrid, answerGrid, visitedGrid, stack);
   } catch (...) {
-    releaseGrids({&visitedGrid});
+    releaseGrids(size, {&visitedGrid});
     throw;
   }
-  releaseGrids({&visitedGrid});
+  releaseGrids(size, {&visitedGrid});
 }
