@@ -31,6 +31,7 @@
 #include "memory/pass_memory.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
+#include "output/maze_png.h"
 #include "run_maze.h"
 #include "test_support.h"
 
@@ -792,44 +793,51 @@ TEST(Replacing, AFolderAnotherMazeIsWritingIsLeftToIt) {
   if (!onLinux()) {
     GTEST_SKIP() << "a FIFO of the build machine is no Windows file";
   }
-  TempDir dir;
-  const std::vector<std::string> old = writeEarlierPair();
-  // A run of sheets holds its folder from start to end. Its first sheet's Maze-1.txt is a FIFO
-  // read only once the other runs are over, so that it is writing all that time; the others'
-  // files are not its own.
-  ASSERT_EQ(mkfifo("Maze-1.txt", 0644), 0);
-  const int reader = open("Maze-1.txt", O_RDONLY | O_NONBLOCK);
-  ASSERT_NE(reader, -1);
-  MazeRun first;
-  std::thread firstRun([&] {
-    Surroundings sheets;
-    sheets.arguments = {"-q", "--count", "1", "301", "301"};
-    first = runMaze("", dir.path(), sheets);
-  });
-  // The FIFO fills: the run is writing, and waits.
-  for (int waited = 0; waited < 2000; ++waited) {
-    int queued = 0;
-    if (ioctl(reader, FIONREAD, &queued) == 0 && queued >= 32768) {
-      break;
+  // With --pdf the run holds the folder as it opens its PDFs, else by itself.
+  for (const bool pdf : {false, true}) {
+    SCOPED_TRACE(pdf ? "with the run's PDFs" : "the text files alone");
+    TempDir dir;
+    const std::vector<std::string> old = writeEarlierPair();
+    // A run of sheets holds its folder from start to end. Its first sheet's Maze-1.txt is a FIFO
+    // read only once the other runs are over, so that it is writing all that time; the others'
+    // files are not its own.
+    ASSERT_EQ(mkfifo("Maze-1.txt", 0644), 0);
+    const int reader = open("Maze-1.txt", O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    MazeRun first;
+    std::thread firstRun([&] {
+      Surroundings sheets;
+      sheets.arguments = {"-q", "--count", "1", "301", "301"};
+      if (pdf) {
+        sheets.arguments.insert(sheets.arguments.begin(), "--pdf");
+      }
+      first = runMaze("", dir.path(), sheets);
+    });
+    // The FIFO fills: the run is writing, and waits.
+    for (int waited = 0; waited < 2000; ++waited) {
+      int queued = 0;
+      if (ioctl(reader, FIONREAD, &queued) == 0 && queued >= 32768) {
+        break;
+      }
+      usleep(5000);
     }
-    usleep(5000);
+    Surroundings given;
+    given.arguments = {"-q", "7", "7"};
+    const MazeRun second = runMaze("", dir.path(), given);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "maze: 'Maze.txt' is being written by another maze\n");
+    const MazeRun asked = runMaze("7 7\n0\n0\n", dir.path());
+    expectDialogue(asked.err, {text(askSize + "7,7\n"), text("Can not Open \n"),
+                               text(repeatQuestion), text(startOverQuestion)});
+    EXPECT_EQ(pairNow(), old);
+    fcntl(reader, F_SETFL, 0);
+    char block[65536];
+    while (read(reader, block, sizeof block) > 0) {
+    }
+    close(reader);
+    firstRun.join();
+    EXPECT_EQ(first.status, 0) << first.err;
   }
-  Surroundings given;
-  given.arguments = {"-q", "7", "7"};
-  const MazeRun second = runMaze("", dir.path(), given);
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.err, "maze: 'Maze.txt' is being written by another maze\n");
-  const MazeRun asked = runMaze("7 7\n0\n0\n", dir.path());
-  expectDialogue(asked.err, {text(askSize + "7,7\n"), text("Can not Open \n"), text(repeatQuestion),
-                             text(startOverQuestion)});
-  EXPECT_EQ(pairNow(), old);
-  fcntl(reader, F_SETFL, 0);
-  char block[65536];
-  while (read(reader, block, sizeof block) > 0) {
-  }
-  close(reader);
-  firstRun.join();
-  EXPECT_EQ(first.status, 0) << first.err;
 }
 
 TEST(Replacing, AFolderIsHeldAsWhatItIsNotByHowItIsNamed) {
@@ -1234,6 +1242,59 @@ TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) 
     EXPECT_GT(need(accepted + 2, pdf), free) << "one cell more on a side fits too";
     EXPECT_EQ(run.err.find("Can not Write"), std::string::npos);
   }
+}
+
+TEST(DiskCheck, OnATmpfsEdgeARunOfSheetsIsCheckedWithEverySheetsFilesAndItsOwn) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
+  }
+  // Two sheets' text files and images, and the run's PDFs of two pages, each whole in blocks,
+  // and a reserve, on a fresh tmpfs of 4 MiB.
+  constexpr std::uint64_t free = 4 << 20;
+  constexpr std::uint64_t block = 4096;
+  constexpr unsigned sheets = 2;
+  const auto need = [&](std::int32_t side) {
+    const std::uint64_t sheet[] = {textFileBytes(side, side), textFileBytes(side, side),
+                                   pngBytesAtMost(side, side, false, 2),
+                                   pngBytesAtMost(side, side, true, 2)};
+    const std::uint64_t run[] = {pdfBytesAtMost(side, side, false, Walls::Solid, sheets),
+                                 pdfBytesAtMost(side, side, true, Walls::Solid, sheets)};
+    const auto blocks = [&](std::uint64_t sum, std::uint64_t bytes) {
+      return sum + diskBytesOf(bytes, block);
+    };
+    // The reserve, 16 blocks or 64 KiB, each sheet's files and the run's.
+    return std::accumulate(std::begin(run), std::end(run), std::uint64_t{64} << 10U, blocks) +
+           sheets * std::accumulate(std::begin(sheet), std::end(sheet), std::uint64_t{0}, blocks);
+  };
+  TempDir dir;
+  Surroundings small;
+  small.fileSystemBytes = free;
+  // From a side too large down, the first the check accepts.
+  std::int32_t accepted = 0;
+  for (std::int32_t side = 401; side >= 7 && accepted == 0; side -= 2) {
+    small.arguments = {"-q",
+                       "--count",
+                       std::to_string(sheets),
+                       "--pdf",
+                       "--png",
+                       "--cell-pixels",
+                       "2",
+                       std::to_string(side),
+                       std::to_string(side)};
+    const MazeRun run = runMaze("", dir.path(), small);
+    if (run.status == 125) {
+      GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+    }
+    if (run.status == 0) {
+      accepted = side;
+    } else {
+      ASSERT_EQ(run.err, "maze: the files of 2 mazes of " + std::to_string(side) + " x " +
+                             std::to_string(side) + " cells need more disk space than is free\n");
+    }
+  }
+  EXPECT_LT(accepted, 401) << "the largest offered does not fit";
+  EXPECT_LE(need(accepted), free);
+  EXPECT_GT(need(accepted + 2), free) << "one cell more on a side fits too";
 }
 
 TEST(DiskCheck, AViewRedirectedToAFileIsCountedOnItsDisk) {
