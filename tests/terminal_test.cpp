@@ -353,12 +353,24 @@ TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
   for (const auto& [what, environment] : makings) {
     SCOPED_TRACE(what);
     TempDir dir;
-    Terminal terminal(dir.path(), environment + commandLine());
+    // It starts once what it writes is recorded.
+    Terminal terminal(dir.path(), "(until [ -e go ]; do sleep 0.05; done; " + environment +
+                                      "exec " + commandLine() + ")");
     ASSERT_TRUE(terminal.started());
+    terminal.record(dir.path() + "/bytes");
+    writeFile(dir.path() + "/go", "");
     terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
     terminal.type("12001 12001");
-    const auto shown = terminal.waitFor([](const auto& l) { return contains(l, "%"); });
-    ASSERT_TRUE(contains(shown, "%")) << "no progress line";
+    // Ctrl-C once the line is in the bytes written: a fast machine's screen may show it too
+    // briefly for a look at it to see.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    const auto shown = [&] {
+      return readFile(dir.path() + "/bytes").find('%') != std::string::npos;
+    };
+    while (!shown() && !terminal.ended() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(shown()) << "no progress line";
     terminal.interrupt();
     terminal.exitStatus();
     const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
