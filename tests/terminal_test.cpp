@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -343,6 +344,16 @@ TEST(Terminal, ALongPassShowsHowFarItHasGotAndErasesItBeforeItsMaze) {
   }
 }
 
+// Takes a file's path; returns its first megabyte, or less: what a terminal's recording holds
+// before a large maze's view.
+std::string beginningOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(std::size_t{1} << 20U, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
+}
+
 TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
   // With new files that have no names, and with those that have names to remove as the program
   // ends (which AddressSanitizer's place keeps from being made so).
@@ -352,29 +363,41 @@ TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
   }
   for (const auto& [what, environment] : makings) {
     SCOPED_TRACE(what);
-    TempDir dir;
-    // It starts once what it writes is recorded.
-    Terminal terminal(dir.path(), "(until [ -e go ]; do sleep 0.05; done; " + environment +
-                                      "exec " + commandLine() + ")");
-    ASSERT_TRUE(terminal.started());
-    terminal.record(dir.path() + "/bytes");
-    writeFile(dir.path() + "/go", "");
-    terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
-    terminal.type("12001 12001");
-    // Ctrl-C once the line is in the bytes written: a fast machine's screen may show it too
-    // briefly for a look at it to see.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    const auto shown = [&] {
-      return readFile(dir.path() + "/bytes").find('%') != std::string::npos;
-    };
-    while (!shown() && !terminal.ended() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A busy machine may draw the line and take it away before it is seen: a pass whose line
+    // was not seen tells nothing, and another is made.
+    bool interrupted = false;
+    std::string seen;
+    for (int attempt = 0; attempt < 3 && !interrupted; ++attempt) {
+      TempDir dir;
+      // It starts once what it writes is recorded.
+      Terminal terminal(dir.path(), "(until [ -e go ]; do sleep 0.05; done; " + environment +
+                                        "exec " + commandLine() + ")");
+      ASSERT_TRUE(terminal.started());
+      terminal.record(dir.path() + "/bytes");
+      writeFile(dir.path() + "/go", "");
+      terminal.waitFor([](const auto& l) { return contains(l, widthPrompt); });
+      terminal.type("12001 12001");
+      // Ctrl-C once the line is in the bytes written, until the maze follows it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      const auto recorded = [&] { return beginningOf(dir.path() + "/bytes"); };
+      while (recorded().find('%') == std::string::npos &&
+             recorded().find(wallGlyph) == std::string::npos && !terminal.ended() &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      const std::string bytes = recorded();
+      if (bytes.find('%') == std::string::npos || bytes.find(wallGlyph) != std::string::npos) {
+        seen = bytes.substr(0, 400);
+        continue;
+      }
+      interrupted = true;
+      terminal.interrupt();
+      terminal.exitStatus();
+      const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
+      EXPECT_FALSE(contains(lines, "%")) << lines.back();
     }
-    ASSERT_TRUE(shown()) << "no progress line";
-    terminal.interrupt();
-    terminal.exitStatus();
-    const auto lines = terminal.waitFor([](const auto& l) { return contains(l, "EXIT:"); });
-    EXPECT_FALSE(contains(lines, "%")) << lines.back();
+    EXPECT_TRUE(interrupted) << "no progress line seen before the maze in three passes; "
+                             << "the last recorded: " << seen;
   }
 }
 
