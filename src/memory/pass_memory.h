@@ -39,8 +39,8 @@ struct PassPlan {
 
 // Takes a size, the options and the most threads that may spell the text; returns a pass's plan
 // whatever headroom there is (`fits` false, files replaced): its text on as many of the threads as
-// there are bands (one with pages, which are drawn as the lines come, in order, and never more
-// than maxSpellers), and what it takes on them.
+// there are bands (one with the SVG or PDF pages, which draw each line with the one above it, in
+// order, and never more than maxSpellers), and what it takes on them.
 PassPlan measurePass(std::int32_t width, std::int32_t height, const OutputOptions& options = {},
                      unsigned spellers = 1);
 

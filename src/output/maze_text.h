@@ -41,10 +41,11 @@ constexpr std::uint64_t pictureBufferBytes = 2 * (chunkCells + 1) + spellingOver
 // that each make the same blocks, their sizes in bytes.
 struct TextPlan {
   std::size_t bandLines = 1;
-  // With pages, each band's glyph numbers have the line above it first, for the lines' ways up.
+  // With SVG or PDF pages, each band's glyph numbers have the line above it first, for the lines'
+  // ways up.
   std::size_t aboveLines = 0;
   unsigned spellers = 1;
-  std::uint64_t bandBytes = 0;      // A band's glyph numbers, with pages the line above it first.
+  std::uint64_t bandBytes = 0;      // A band's glyph numbers, the line above too where asked.
   std::uint64_t fileBytes = 0;      // A band's text in one file, line ends and overrun included.
   std::uint64_t lineQuadBytes = 0;  // A line's quads, where UTF-8 files need them and no view
                                     // keeps them; else 0.
@@ -82,7 +83,7 @@ using GlyphQuad = std::uint8_t;
 // What the four cells of each quad spell in one text's glyphs.
 struct QuadSpelling;
 
-// One thread's part of the files: a band's glyph numbers (with pages the line above it first),
+// One thread's part of the files: a band's glyph numbers (the line above it first where asked),
 // the band's text in each file, and a line's quads where the view keeps none.
 struct Speller {
   std::vector<GlyphNumber> band;
