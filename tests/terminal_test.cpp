@@ -379,13 +379,12 @@ TEST(Terminal, CtrlCWhileTheProgressLineShowsLeavesNoRemnantOfIt) {
       terminal.type("12001 12001");
       // Ctrl-C once the line is in the bytes written, until the maze follows it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      const auto recorded = [&] { return beginningOf(dir.path() + "/bytes"); };
-      while (recorded().find('%') == std::string::npos &&
-             recorded().find(wallGlyph) == std::string::npos && !terminal.ended() &&
-             std::chrono::steady_clock::now() < deadline) {
+      std::string bytes = beginningOf(dir.path() + "/bytes");
+      while (bytes.find('%') == std::string::npos && bytes.find(wallGlyph) == std::string::npos &&
+             !terminal.ended() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bytes = beginningOf(dir.path() + "/bytes");
       }
-      const std::string bytes = recorded();
       if (bytes.find('%') == std::string::npos || bytes.find(wallGlyph) != std::string::npos) {
         seen = bytes.substr(0, 400);
         continue;
