@@ -133,7 +133,8 @@ void renderCarvedWith(benchmark::State& state, OutputOptions options) {
     options.folder = dir;
     FileFault fault;
     renderMazeMadeMeanwhile(
-        source, options, consoleEncoding(), plan, PassRun{}, &rooms.way, [] {}, nullptr, fault);
+        source, MazeTicket{}, options, consoleEncoding(), plan, PassRun{}, &rooms.way, [] {},
+        nullptr, fault);
   });
 }
 

@@ -439,11 +439,7 @@ TEST(Pictures, TheCaptionNamesTheSizeTheSeedAndTheSheet) {
       {18446744073709551615ULL, 3, 30, "21 x 15 \u00B7 seed 18446744073709551615 \u00B7 3/30"},
   };
   for (const Case& c : cases) {
-    OutputOptions options;
-    options.seed = c.seed;
-    options.sheet = c.sheet;
-    options.sheets = c.sheets;
-    EXPECT_EQ(captionOf(21, 15, options), c.caption);
+    EXPECT_EQ(captionOf(21, 15, MazeTicket{c.seed, c.sheet}, c.sheets), c.caption);
   }
 }
 
@@ -773,7 +769,7 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
         FileFault fault;
         const PassTexts carved = textsLeft(captureConsole([&] {
           EXPECT_EQ(renderMazeMadeMeanwhile(
-                        source, options, way.encoding, plan, PassRun{}, &rooms.way,
+                        source, MazeTicket{}, options, way.encoding, plan, PassRun{}, &rooms.way,
                         [&] {
                           generateMaze(grids.size, x, y, nullptr, &rooms);
                           markCarvedRoute(rooms);

@@ -207,8 +207,8 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
       options.output.folder = value;
       break;
     case SeedOption:
-      options.output.seed = wholeNumberIn(value, std::numeric_limits<std::uint64_t>::max());
-      if (!options.output.seed) {
+      options.seed = wholeNumberIn(value, std::numeric_limits<std::uint64_t>::max());
+      if (!options.seed) {
         return faultyArgument("'--seed' takes a whole number from 0 to 18446744073709551615, not '",
                               value, "'");
       }
@@ -221,7 +221,7 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
                 .c_str(),
             value, "'");
       }
-      options.count = static_cast<unsigned>(*count);
+      options.output.count = static_cast<unsigned>(*count);
       break;
     }
     case CellPixelsOption: {
@@ -373,9 +373,9 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
   if (version) {
     return answerOnStandardOutput("maze " MAZE_VERSION "\n", outputClosed);
   }
-  if (options.count != 0 && sizes.empty()) {
+  if (options.output.count != 0 && sizes.empty()) {
     return faultyArgument("'--count' needs a size after the options, as in 'maze --count ",
-                          std::to_string(options.count), " 21 15'");
+                          std::to_string(options.output.count), " 21 15'");
   }
   if (sizes.size() == 2) {
     options.size = MazeSize{sides[0], sides[1]};

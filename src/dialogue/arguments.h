@@ -13,9 +13,9 @@ constexpr unsigned maxMazeCount = 1000;
 
 // What the command line asks of the program.
 struct Options {
-  unsigned count = 0;  // --count N: N mazes of the size given; 0 for one.
-  OutputOptions output;
-  std::optional<MazeSize> size;  // WIDTH HEIGHT: one maze of that size, and no dialogue.
+  OutputOptions output;               // With --count N, N mazes of the size given.
+  std::optional<std::uint64_t> seed;  // --seed N: the first maze's seed.
+  std::optional<MazeSize> size;       // WIDTH HEIGHT: one maze of that size, and no dialogue.
 };
 
 // Takes the arguments after the program's name, whether standard output was closed when the

@@ -79,24 +79,25 @@ struct Passes {
   std::optional<std::uint64_t> nextSeed;
   StartRoomSeeds systemSeeds;
   ProgressLine line;
+  ProgressHook progress;  // The line's, where it is shown; no one's elsewhere.
   // A size given on the command line: a file that cannot be opened or written is named in one
   // line, as GNU programs do, rather than in the dialogue's words.
   bool namedFaults = false;
 };
 
-// Takes the size, the output options, the plan of the pass, what the passes share, the run's
-// PDFs (null for the pass's own) and where to hand the thread that removes the old files (null to
-// wait for it here); runs one pass, its progress line counted from now, and says why its files did
-// not come out when they did not. Returns how they came out, or nothing when memory ran out on the
-// way.
-std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
-                                    const PassPlan& plan, Passes& passes, PdfDocument* documents,
-                                    Thread* cleanup) {
+// Takes the size, the maze's ticket, the output options, the plan of the pass, what the passes
+// share, the run's PDFs (null for the pass's own) and where to hand the thread that removes the
+// old files (null to wait for it here); runs one pass, its progress line counted from now, and
+// says why its files did not come out when they did not. Returns how they came out, or nothing
+// when memory ran out on the way.
+std::optional<RenderResult> runPass(MazeSize size, const MazeTicket& maze,
+                                    const OutputOptions& options, const PassPlan& plan,
+                                    Passes& passes, PdfDocument* documents, Thread* cleanup) {
   passes.line.start();
-  const PassRun run{documents, documents != nullptr || options.sheets > 0};
+  const PassRun run{documents, documents != nullptr || options.count > 0, passes.progress};
   FileFault fault;
   const std::optional<RenderResult> result =
-      runPass(size, options, plan, run, passes.systemSeeds, cleanup, fault);
+      runPass(size, maze, options, plan, run, passes.systemSeeds, cleanup, fault);
   if (result && (*result == RenderResult::NotOpened || *result == RenderResult::NotWritten)) {
     writeFileFault(fault, passes.namedFaults);
   }
@@ -105,11 +106,10 @@ std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
 
 enum class PassesEnd { Declined, OutOfMemory };
 
-// Takes the options and what the passes share; returns the options of the next maze, with its
-// seed.
-OutputOptions nextMaze(const OutputOptions& options, Passes& passes) {
-  OutputOptions maze = options;
-  maze.seed = passes.nextSeed;
+// Takes what the passes share and the maze's sheet (0 without --count); returns the next maze's
+// ticket, with its seed.
+MazeTicket nextMaze(Passes& passes, unsigned sheet = 0) {
+  const MazeTicket maze{passes.nextSeed, sheet};
   if (passes.nextSeed) {
     passes.nextSeed = *passes.nextSeed + 1;  // Past the largest, the seeds go on from 0.
   }
@@ -128,7 +128,7 @@ PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& opt
     }
   };
   for (;;) {
-    if (!runPass(size, nextMaze(options, passes), plan, passes, nullptr, &cleanup)) {
+    if (!runPass(size, nextMaze(passes), options, plan, passes, nullptr, &cleanup)) {
       waitForCleanup();
       return PassesEnd::OutOfMemory;
     }
@@ -142,16 +142,15 @@ PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& opt
   }
 }
 
-// Takes the options from the command line and what the passes are to share; readies the process
-// for its passes and returns the options they are run with.
-OutputOptions startPasses(const OutputOptions& asked, Passes& passes) {
+// Takes what the passes are to share and the first maze's seed (none: from the system's source);
+// readies the process and them for the passes.
+void startPasses(Passes& passes, std::optional<std::uint64_t> firstSeed) {
   keepFreedMemory();
-  OutputOptions options = asked;
+  passes.nextSeed = firstSeed;
   // Nothing of it ever reaches a pipe, a file or a dumb terminal.
   if (consoleIsLiveTerminal()) {
-    options.progress = passes.line.hook();
+    passes.progress = passes.line.hook();
   }
-  return options;
 }
 
 // Takes the pieces of a one-line message; writes them to the error stream, the middle one as it
@@ -187,10 +186,10 @@ SizeResult readMazeSize(std::istream& input, MazeSize& size) {
   }
 }
 
-int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t memoryCap) {
+int runDialogue(std::istream& input, const OutputOptions& options,
+                std::optional<std::uint64_t> firstSeed, std::uint64_t memoryCap) {
   Passes passes;
-  passes.nextSeed = options.seed;
-  const OutputOptions passOptions = startPasses(options, passes);
+  startPasses(passes, firstSeed);
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -198,13 +197,12 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
     }
     MazeSize size;
     PassPlan plan{};
-    if (acceptSizeWithHeadroom(input, memoryCap, passOptions, size, plan) ==
-        SizeResult::EndOfInput) {
+    if (acceptSizeWithHeadroom(input, memoryCap, options, size, plan) == SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, size, passOptions, plan, passes);
+    const PassesEnd end = runPasses(input, size, options, plan, passes);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
@@ -222,25 +220,24 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
   }
 }
 
-int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const OutputOptions& options,
+int makeMazes(MazeSize maze, const OutputOptions& options, std::optional<std::uint64_t> firstSeed,
               std::uint64_t memoryCap) {
   if (const char* problem = folderProblem(options.folder)) {
     return cannotMake("cannot write files into '", options.folder.empty() ? "." : options.folder,
                       (std::string("': ") + problem + "\n").c_str());
   }
-  const MazeSize maze{width, height};
+  const unsigned count = options.count;
+  if (count > 0 && !firstSeed) {
+    // Each sheet shows its seed, and the seeds follow one another, as with --seed.
+    firstSeed = osRandomSeed();
+  }
   Passes passes;
   passes.namedFaults = true;
-  OutputOptions passOptions = startPasses(options, passes);
-  passOptions.sheets = count;
-  if (count > 0 && !passOptions.seed) {
-    // Each sheet shows its seed, and the seeds follow one another, as with --seed.
-    passOptions.seed = osRandomSeed();
-  }
+  startPasses(passes, firstSeed);
   PassPlan plan{};
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  const std::string size = std::to_string(maze.width) + " x " + std::to_string(maze.height);
   const std::string mazes = count > 0 ? std::to_string(count) + " mazes of " : "a maze of ";
-  const PassHeadroom headroom = headroomForPass(width, height, memoryCap, passOptions, plan);
+  const PassHeadroom headroom = headroomForPass(maze.width, maze.height, memoryCap, options, plan);
   if (headroom == PassHeadroom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");
@@ -249,10 +246,9 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
     return cannotMake(("the files of " + mazes).c_str(), size,
                       " cells need more disk space than is free\n");
   }
-  passes.nextSeed = passOptions.seed;
   if (count == 0) {
     const std::optional<RenderResult> result =
-        runPass(maze, nextMaze(passOptions, passes), plan, passes, nullptr, nullptr);
+        runPass(maze, nextMaze(passes), options, plan, passes, nullptr, nullptr);
     if (!result) {
       return cannotMake("a maze of ", size, " cells ran out of memory\n");
     }
@@ -261,7 +257,7 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   RunFiles run;
   FileFault fault;
   try {
-    if (!openRunFiles(passOptions, plan.replaceFiles, count, run, fault)) {
+    if (!openRunFiles(options, plan.replaceFiles, run, fault)) {
       writeFileFault(fault, passes.namedFaults);
       return 1;
     }
@@ -270,11 +266,9 @@ int makeMazes(std::int32_t width, std::int32_t height, unsigned count, const Out
   }
   bool shown = true;
   for (unsigned sheet = 1; sheet <= count; ++sheet) {
-    OutputOptions sheetOptions = nextMaze(passOptions, passes);
-    sheetOptions.sheet = sheet;
-    sheetOptions.fileNumber = sheetNumber(sheet, count);
-    const std::optional<RenderResult> result = runPass(
-        maze, sheetOptions, plan, passes, passOptions.pdf ? run.documents : nullptr, nullptr);
+    const std::optional<RenderResult> result =
+        runPass(maze, nextMaze(passes, sheet), options, plan, passes,
+                options.pdf ? run.documents : nullptr, nullptr);
     if (!result || *result == RenderResult::NotOpened || *result == RenderResult::NotWritten) {
       abandonRunFiles(run);
       return result ? 1 : cannotMake("a maze of ", size, " cells ran out of memory\n");

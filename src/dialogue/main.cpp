@@ -22,9 +22,9 @@ int runProgram(void* context) {
     return *status;
   }
   if (options.size) {
-    return makeMazes(options.size->width, options.size->height, options.count, options.output);
+    return makeMazes(*options.size, options.output, options.seed);
   }
-  return runDialogue(std::cin, options.output);
+  return runDialogue(std::cin, options.output, options.seed);
 }
 
 }  // namespace

@@ -48,44 +48,40 @@ void addFiles(PassFileSizes& files, const std::string& folder, const PassFileNam
 }
 
 // Takes a size and the output options; returns the files a pass at that size writes, and with
-// --count (the options' sheets) those of every pass of the run and its PDFs. Throws
-// std::bad_alloc when there is no memory for their paths.
+// --count those of every pass of the run and its PDFs. Throws std::bad_alloc when there is no
+// memory for their paths.
 PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const OutputOptions& options) {
   PassFileSizes files;
   files.viewBytes = options.view ? saturatingTimes(viewBytes(width, height), mazesOf(options)) : 0;
-  // Takes the options of a pass and whether the run holds its own files; adds the pass's.
-  const auto addPass = [&](const OutputOptions& pass, bool runHoldsPerRun) {
+  // Takes the names of a pass's files or the run's and which outputs they are the files of, in
+  // the table's order; adds them, each with the most bytes of its output.
+  const auto add = [&](const PassFileNames& names, auto writes) {
     std::uint64_t bytes[maxPassFiles] = {};
     std::size_t count = 0;
     for (const OutputForm& form : outputForms) {
-      if (passWrites(form, pass, runHoldsPerRun)) {
-        bytes[count++] = form.bytesAtMost(width, height, pass, false);
-        bytes[count++] = form.bytesAtMost(width, height, pass, true);
+      if (writes(form)) {
+        bytes[count++] = form.bytesAtMost(width, height, options, false);
+        bytes[count++] = form.bytesAtMost(width, height, options, true);
       }
     }
-    addFiles(files, pass.folder, passFileNames(pass, runHoldsPerRun), bytes);
+    addFiles(files, options.folder, names, bytes);
   };
-  if (options.sheets == 0) {
-    addPass(options, false);
+  const bool runHoldsPerRun = options.count > 0;
+  const auto passFiles = [&](const OutputForm& form) {
+    return passWrites(form, options, runHoldsPerRun);
+  };
+  if (options.count == 0) {
+    add(passFileNames(options, 0, false), passFiles);
     files.filesAtOnce = files.count;
     return files;
   }
-  OutputOptions sheet = options;
-  for (unsigned k = 1; k <= options.sheets; ++k) {
-    sheet.fileNumber = sheetNumber(k, options.sheets);
-    addPass(sheet, true);
+  for (unsigned sheet = 1; sheet <= options.count; ++sheet) {
+    add(passFileNames(options, sheet, true), passFiles);
   }
-  files.filesAtOnce = files.count / options.sheets;
-  std::uint64_t bytes[maxPassFiles] = {};
-  std::size_t count = 0;
-  for (const OutputForm& form : outputForms) {
-    if (form.perRun && form.asked(options)) {
-      bytes[count++] = form.bytesAtMost(width, height, options, false);
-      bytes[count++] = form.bytesAtMost(width, height, options, true);
-    }
-  }
-  addFiles(files, options.folder, runFileNames(options), bytes);
-  files.filesAtOnce += count;
+  files.filesAtOnce = files.count / options.count;
+  const PassFileNames runNames = runFileNames(options);
+  add(runNames, [&](const OutputForm& form) { return form.perRun && form.asked(options); });
+  files.filesAtOnce += runNames.count;
   return files;
 }
 

@@ -13,12 +13,13 @@ std::string numbered(const char* name, const std::string& number) {
 
 }  // namespace
 
-PassFileNames passFileNames(const OutputOptions& options, bool runHoldsPerRun) {
+PassFileNames passFileNames(const OutputOptions& options, unsigned sheet, bool runHoldsPerRun) {
   PassFileNames files;
+  const std::string number = sheet > 0 ? sheetNumber(sheet, options.count) : "";
   for (const OutputForm& form : outputForms) {
     if (passWrites(form, options, runHoldsPerRun)) {
       for (const char* name : form.names) {
-        files.names[files.count++] = form.perRun ? name : numbered(name, options.fileNumber);
+        files.names[files.count++] = form.perRun ? name : numbered(name, number);
       }
     }
   }

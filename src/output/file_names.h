@@ -16,9 +16,10 @@ struct PassFileNames {
   std::size_t count = 0;
 };
 
-// Takes the options and whether the run holds its own files for the pass; returns the pass's
-// files' names. Throws std::bad_alloc when there is no memory for them.
-PassFileNames passFileNames(const OutputOptions& options, bool runHoldsPerRun);
+// Takes the options, the maze's sheet (0 without --count) and whether the run holds its own files
+// for the pass; returns the pass's files' names. Throws std::bad_alloc when there is no memory
+// for them.
+PassFileNames passFileNames(const OutputOptions& options, unsigned sheet, bool runHoldsPerRun);
 
 // Takes a sheet's number and how many sheets a run makes; returns the number in its files'
 // names, with as many digits as the sheets' count has, so that the names sort: "-03" of 30.

@@ -354,18 +354,19 @@ void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_
   }
 }
 
-bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze) {
+bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze,
+                const std::string& caption) {
   const PageLayout page = pageLayout(maze.width, maze.height, options.paper);
-  // The caption in WinAnsiEncoding, whose middle dot is one byte.
-  std::string caption;
-  for (const char c : captionOf(maze.width, maze.height, options)) {
+  // In WinAnsiEncoding, whose middle dot is one byte.
+  std::string winAnsi;
+  for (const char c : caption) {
     if (c != '\xC2') {
-      caption += c;
+      winAnsi += c;
     }
   }
   const double size = page.captionSize * page.cellMm * pointsPerMm;
   const double width =
-      std::accumulate(caption.begin(), caption.end(), 0.0,
+      std::accumulate(winAnsi.begin(), winAnsi.end(), 0.0,
                       [size](double sum, char c) { return sum + helveticaWidth(c) * size / 1000; });
   const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
   const double x =
@@ -376,7 +377,7 @@ bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize ma
   char* at = copied(text, "Q\nBT /F1 ");
   at = copied(fixed(at, size), " Tf ");
   at = copied(fixed(copied(fixed(at, x), " "), y), " Td (");
-  at = copied(copied(at, caption.c_str()), ") Tj ET\n");
+  at = copied(copied(at, winAnsi.c_str()), ") Tj ET\n");
   addContent(document, text, at);
   compressContent(document, true);
   const std::uint64_t length = document.position - document.streamStart;

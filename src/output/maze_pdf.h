@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "maze/grid.h"
@@ -62,9 +63,10 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize 
 void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
                   std::size_t y, Walls walls, PdfDocument* maze, PdfDocument* answer);
 
-// Takes a document, the options of its page and the maze's size; ends the page with the line
-// under the maze. Returns false when a write failed, on this page or before.
-bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze);
+// Takes a document, the options of its page, the maze's size and the line under it, in UTF-8;
+// ends the page with that line. Returns false when a write failed, on this page or before.
+bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze,
+                const std::string& caption);
 
 // Takes a document; ends the file and writes out what it holds. Returns false when
 // a write failed.

@@ -197,21 +197,22 @@ PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper) {
   return layout;
 }
 
-std::string captionOf(std::int32_t width, std::int32_t height, const OutputOptions& options) {
+std::string captionOf(std::int32_t width, std::int32_t height, const MazeTicket& maze,
+                      unsigned sheets) {
   std::string caption = std::to_string(width) + " x " + std::to_string(height);
-  if (options.seed) {
-    caption += " \u00B7 seed " + std::to_string(*options.seed);
+  if (maze.seed) {
+    caption += " \u00B7 seed " + std::to_string(*maze.seed);
   }
-  if (options.sheets > 0) {
-    caption += " \u00B7 " + std::to_string(options.sheet) + "/" + std::to_string(options.sheets);
+  if (sheets > 0) {
+    caption += " \u00B7 " + std::to_string(maze.sheet) + "/" + std::to_string(sheets);
   }
   return caption;
 }
 
-bool startPicture(bool route, const OutputOptions& options, MazeSize size, Output& output) {
+bool startPicture(bool route, const OutputOptions& options, MazeSize size,
+                  const std::string& caption, Output& output) {
   const PageLayout page = pageLayout(size.width, size.height, options.paper);
   const double a = page.arrow;
-  const std::string caption = captionOf(size.width, size.height, options);
   char start[1536];
   const int bytes =
       std::snprintf(start, sizeof start,

@@ -6,6 +6,7 @@
 
 #include "maze/grid.h"
 #include "output/glyph_number.h"
+#include "output/maze_ticket.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
 
@@ -42,13 +43,16 @@ struct PageLayout {
 // Takes a size and the paper; returns where its page puts the maze.
 PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper);
 
-// Takes a size and the options; returns the line under the maze, in UTF-8: "21 x 15", with
-// " · seed 1234" when there is a seed and " · 3/30" with --count's sheets.
-std::string captionOf(std::int32_t width, std::int32_t height, const OutputOptions& options);
+// Takes a size, the maze's ticket and the run's sheets (0 without --count); returns the line
+// under the maze, in UTF-8: "21 x 15", with " · seed 1234" when there is a seed and " · 3/30"
+// with --count's sheets.
+std::string captionOf(std::int32_t width, std::int32_t height, const MazeTicket& maze,
+                      unsigned sheets);
 
-// Takes whether the picture shows the route, the options, the maze's size and its output; starts
-// the picture. Returns false when a write failed.
-bool startPicture(bool route, const OutputOptions& options, MazeSize size, Output& output);
+// Takes whether the picture shows the route, the options, the maze's size, the line under it
+// and its output; starts the picture. Returns false when a write failed.
+bool startPicture(bool route, const OutputOptions& options, MazeSize size,
+                  const std::string& caption, Output& output);
 
 // Takes a line's glyph numbers, those of the line above (null for the first line), the width,
 // its y, how walls are drawn and both pictures' outputs; draws the line in both, and in Ans.svg

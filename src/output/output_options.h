@@ -1,10 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
-
-#include "maze/progress.h"
 
 // The paper the pictures are sized for: portrait, the maze centred within the printer's margins.
 enum class Paper { A4, Letter };
@@ -18,7 +14,7 @@ constexpr unsigned minCellPixels = 1;
 constexpr unsigned maxCellPixels = 64;
 constexpr unsigned defaultCellPixels = 8;
 
-// What every pass writes and shows, as the command line asks.
+// What the user chose for every pass of a run, as the command line asks: one value for the run.
 struct OutputOptions {
   std::string folder;      // -C DIR: where the files go; "" for the current folder.
   bool pictures = false;   // --svg: Maze.svg and Ans.svg beside the text files.
@@ -30,17 +26,12 @@ struct OutputOptions {
       defaultCellPixels;  // --cell-pixels K: a cell of the images, K pixels square.
   Paper paper = Paper::A4;
   Walls walls = Walls::Solid;
-  ProgressHook progress;  // Told how far a long pass has got; no one by default.
-  // The maze's seed, shown under each picture with its sheet's number among the sheets when
-  // --count makes them (0 and 0 otherwise), and with --count the number in its files' names, as
-  // "-03".
-  std::optional<std::uint64_t> seed;
-  unsigned sheet = 0;
-  unsigned sheets = 0;
-  std::string fileNumber;
+  // --count N: the run's N mazes, each a sheet of its own in files numbered by it; 0 for one
+  // maze, in files without numbers.
+  unsigned count = 0;
 };
 
 // Takes the options; returns how many mazes the run makes: its sheets with --count, else one.
 inline unsigned mazesOf(const OutputOptions& options) {
-  return options.sheets > 0 ? options.sheets : 1;
+  return options.count > 0 ? options.count : 1;
 }

@@ -56,8 +56,8 @@ Output* pictureOutput(PageWriters& pages, bool route) {
 
 bool startPictures(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
-  written.note(startPicture(false, options, size, pages.pictures[0]));
-  written.note(startPicture(true, options, size, pages.pictures[1]));
+  written.note(startPicture(false, options, size, pages.caption, pages.pictures[0]));
+  written.note(startPicture(true, options, size, pages.caption, pages.pictures[1]));
   return written.allWritten();
 }
 
@@ -200,10 +200,10 @@ bool endDocuments(PageWriters& pages, const OutputOptions& options, MazeSize siz
   const bool own = pages.documents[0] == &pages.ownDocuments[0];
   for (PdfDocument* document : pages.documents) {
     if (own) {
-      written.note(endPdfPage(*document, options, size));
+      written.note(endPdfPage(*document, options, size, pages.caption));
       written.note(endPdf(*document));
     } else {
-      endPdfPage(*document, options, size);
+      endPdfPage(*document, options, size, pages.caption);
     }
   }
   return written.allWritten();
@@ -237,13 +237,14 @@ bool drawsLinesAbove(const OutputOptions& options) {
   });
 }
 
-void makePageWriters(PageWriters& pages, const OutputOptions& options, std::int32_t width,
-                     PdfDocument* runPairs) {
+void makePageWriters(PageWriters& pages, const OutputOptions& options, MazeSize size,
+                     const MazeTicket& maze, PdfDocument* runPairs) {
   for (const OutputForm& form : outputForms) {
     if (form.make != nullptr && form.asked(options)) {
-      form.make(pages, options, width, runPairs);
+      form.make(pages, options, size.width, runPairs);
     }
   }
+  pages.caption = captionOf(size.width, size.height, maze, options.count);
 }
 
 bool startPages(PageWriters& pages, const OutputOptions& options, MazeSize size) {

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "maze/grid.h"
 #include "output/glyph_number.h"
 #include "output/maze_pdf.h"
 #include "output/maze_png.h"
+#include "output/maze_ticket.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
 
@@ -20,7 +22,8 @@ struct PageWriters {
   // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
   PdfDocument ownDocuments[2];
   PdfDocument* documents[2] = {nullptr, nullptr};
-  PngImage images[2];  // Maze.png and Ans.png, with --png.
+  PngImage images[2];   // Maze.png and Ans.png, with --png.
+  std::string caption;  // The line under the maze in the pictures and the PDFs, in UTF-8.
 };
 
 // Which of an output's files a band is drawn on.
@@ -82,10 +85,11 @@ bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHo
 // Takes the options; returns whether a page asked for draws each line with the one above it.
 bool drawsLinesAbove(const OutputOptions& options);
 
-// Takes the options, the size and the run's pairs (null for the pass's own); makes the buffers
-// of every page asked for. Throws std::bad_alloc when there is no memory for them.
-void makePageWriters(PageWriters& pages, const OutputOptions& options, std::int32_t width,
-                     PdfDocument* runPairs);
+// Takes the options, the size, the maze's ticket and the run's pairs (null for the pass's own);
+// makes the buffers of every page asked for and the line under the maze. Throws std::bad_alloc
+// when there is no memory for them.
+void makePageWriters(PageWriters& pages, const OutputOptions& options, MazeSize size,
+                     const MazeTicket& maze, PdfDocument* runPairs);
 
 // Takes the pages, their files open, the options and the size; starts every page asked for.
 // Returns false when a write of the pass's own failed.

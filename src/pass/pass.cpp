@@ -21,18 +21,19 @@
 #include "platform/threads.h"
 #include "solver/carved_route.h"
 
-RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, const PassPlan& plan,
-                                     const PassRun& run, std::vector<std::uint8_t>* spare,
+RenderResult renderMazeMadeMeanwhile(const TextSource& source, const MazeTicket& maze,
+                                     const OutputOptions& options, ConsoleEncoding encoding,
+                                     const PassPlan& plan, const PassRun& run,
+                                     std::vector<std::uint8_t>* spare,
                                      const std::function<void()>& make, Thread* cleanup,
                                      FileFault& fault) {
   const bool quadsGiven =
       options.view && spare != nullptr && spare->capacity() >= plan.text.quadBytes;
   TextBuffers buffers = makeTextBuffers(source, options, encoding, plan.text, quadsGiven);
   PageWriters pages;
-  makePageWriters(pages, options, source.size.width, run.documents);
+  makePageWriters(pages, options, source.size, maze, run.documents);
   const bool runHoldsPerRun = run.documents != nullptr;
-  const PassFileNames names = passFileNames(options, runHoldsPerRun);
+  const PassFileNames names = passFileNames(options, maze.sheet, runHoldsPerRun);
   PassFiles files;
   std::size_t next = 0;
   for (const OutputForm& form : outputForms) {
@@ -63,7 +64,7 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
     buffers.quads = spare->data();
   }
   if (!opened) {
-    reportProgress(options.progress, Stage::Done);
+    reportProgress(run.progress, Stage::Done);
     return RenderResult::NotOpened;
   }
   if (plan.writeBehind) {
@@ -77,8 +78,9 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   // The files are the output and the view only shows them: all are written whole and put in
   // place first, so that a view cut short (by a reader that goes away, by Ctrl-C in a slow
   // terminal) costs them nothing.
-  const bool written = finishPassFiles(files, writeFiles(source, buffers, pages), fault);
-  reportProgress(options.progress, Stage::Done);
+  const bool written =
+      finishPassFiles(files, writeFiles(source, buffers, pages, run.progress), fault);
+  reportProgress(run.progress, Stage::Done);
   // The old files go while the view is written, and the question after it waits: freeing a
   // large file's blocks takes long.
   Thread remover;
@@ -102,15 +104,15 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptio
   return shown ? RenderResult::Written : RenderResult::NotShown;
 }
 
-std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
-                                    const PassPlan& plan, const PassRun& run,
-                                    StartRoomSeeds& systemSeeds, Thread* cleanup,
-                                    FileFault& fault) {
+std::optional<RenderResult> runPass(MazeSize size, const MazeTicket& maze,
+                                    const OutputOptions& options, const PassPlan& plan,
+                                    const PassRun& run, StartRoomSeeds& systemSeeds,
+                                    Thread* cleanup, FileFault& fault) {
   try {
-    StartRoomSeeds seeded(options.seed);
-    StartRoomSeeds& seeds = options.seed ? seeded : systemSeeds;
-    if (options.seed) {
-      rand15State = rand15StartFor(*options.seed);
+    StartRoomSeeds seeded(maze.seed);
+    StartRoomSeeds& seeds = maze.seed ? seeded : systemSeeds;
+    if (maze.seed) {
+      rand15State = rand15StartFor(*maze.seed);
     }
     const std::int32_t y = pickOddIndex(size.height, seeds);
     const std::int32_t x = pickOddIndex(size.width, seeds);
@@ -119,19 +121,19 @@ std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
     CarvedRooms rooms;
     reserveCarving(rooms, size, static_cast<std::size_t>(plan.wayBytes));
     return renderMazeMadeMeanwhile(
-        carvedSource(rooms), options, consoleEncoding(), plan, run, &rooms.way,
+        carvedSource(rooms), maze, options, consoleEncoding(), plan, run, &rooms.way,
         [&] {
-          generateMaze(size, x, y, nullptr, &rooms, options.progress);
+          generateMaze(size, x, y, nullptr, &rooms, run.progress);
           // The route is read off the carving's records of how it entered each room: in
           // the perfect maze carved, the one way that solveMaze's search would walk.
           markCarvedRoute(rooms);
         },
         cleanup, fault);
   } catch (const std::bad_alloc&) {
-    reportProgress(options.progress, Stage::Done);
+    reportProgress(run.progress, Stage::Done);
     return std::nullopt;
   } catch (const std::length_error&) {  // A block larger than the machine can address.
-    reportProgress(options.progress, Stage::Done);
+    reportProgress(run.progress, Stage::Done);
     return std::nullopt;
   }
 }
@@ -148,6 +150,6 @@ RenderResult renderMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid,
   plan.writeBehind = writeBehind;
   FileFault unsaid;
   return renderMazeMadeMeanwhile(
-      source, options, encoding, plan, PassRun{}, nullptr, [] {}, nullptr,
+      source, MazeTicket{}, options, encoding, plan, PassRun{}, nullptr, [] {}, nullptr,
       fault != nullptr ? *fault : unsaid);
 }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "maze/grid.h"
+#include "maze/progress.h"
 #include "memory/pass_memory.h"
 #include "output/maze_pdf.h"
 #include "output/maze_text.h"
+#include "output/maze_ticket.h"
 #include "output/output_options.h"
 #include "pass/pass_files.h"
 #include "platform/console.h"
@@ -21,26 +23,28 @@
 // How a pass's files came out: with NotShown, whole, but the view could not be written whole.
 enum class RenderResult { Written, NotOpened, NotWritten, NotShown };
 
-// What a run of --count lends each of its passes: its Maze.pdf and Ans.pdf (two), open, which
+// What a run lends each of its passes: with --count, its Maze.pdf and Ans.pdf (two), open, which
 // the pass adds its page to (null for the pass's own with --pdf), and whether it holds the folder
-// for all its passes.
+// for all its passes; and who is told how far a pass has got.
 struct PassRun {
   PdfDocument* documents = nullptr;
   bool folderHeld = false;
+  ProgressHook progress;
 };
 
-// Takes the size, the options (with a seed, the maze's), the memory check's plan, what the run
-// lends it, where the start rooms' seeds come from when the options give the maze no seed, and
-// where to hand the thread that removes the old files (null to wait for it here); makes, solves
-// and shows one maze of the size, with a seed as `--seed` makes it alone. Makes every buffer first,
+// Takes the size, the maze's ticket, the options, the memory check's plan, what the run lends
+// it, where the start rooms' seeds come from when the ticket gives the maze no seed, and where to
+// hand the thread that removes the old files (null to wait for it here); makes, solves and shows
+// one maze of the size, with a seed as `--seed` makes it alone. Makes every buffer first,
 // opens the files (the old ones stay as they are), carves the maze meanwhile, spells it and puts
 // the files in place once all are whole; a stop or a failure before then keeps the old files, but
 // for those that can only be written in place, each of which is then a beginning of its new
 // text. Returns how the files came out, with why in `fault` when they did not, or nothing when
 // memory ran out on the way, before any file was touched. Says nothing: the caller words it.
-std::optional<RenderResult> runPass(MazeSize size, const OutputOptions& options,
-                                    const PassPlan& plan, const PassRun& run,
-                                    StartRoomSeeds& systemSeeds, Thread* cleanup, FileFault& fault);
+std::optional<RenderResult> runPass(MazeSize size, const MazeTicket& maze,
+                                    const OutputOptions& options, const PassPlan& plan,
+                                    const PassRun& run, StartRoomSeeds& systemSeeds,
+                                    Thread* cleanup, FileFault& fault);
 
 // Takes the size, the maze grid and the answer grid of a finished pass; writes the maze to
 // "Maze.txt",
@@ -59,17 +63,18 @@ RenderResult renderMaze(MazeSize size, MazeGrid mazeGrid, MazeGrid answerGrid,
                         bool writeBehind = false, FileFault* fault = nullptr);
 
 // The same, with the maze made meanwhile: takes where the text is to be read from once it is
-// made, the options, the encoding, the plan, what the run lends it, bytes whose capacity may
-// keep the view's quads once the maze is made (or null), and what makes the maze. Makes the
-// buffers, opens the files (the old ones stay as they are) and has the maze made; then spells it in
-// bands on as many threads as it asks for and can start (this one at least), each band written to
-// the files in its turn, and puts the files in place once all are whole. A shortage of memory
-// before the maze is made touches no file; `make` must need none. The old files are removed on a
-// thread of their own, which is handed to `cleanup` for the caller to join before the next pass,
-// or, with `cleanup` null, joined before this returns. Why the files did not come out goes in
+// made, the maze's ticket, the options, the encoding, the plan, what the run lends it, bytes whose
+// capacity may keep the view's quads once the maze is made (or null), and what makes the maze.
+// Makes the buffers, opens the files (the old ones stay as they are) and has the maze made; then
+// spells it in bands on as many threads as it asks for and can start (this one at least), each band
+// written to the files in its turn, and puts the files in place once all are whole. A shortage of
+// memory before the maze is made touches no file; `make` must need none. The old files are removed
+// on a thread of their own, which is handed to `cleanup` for the caller to join before the next
+// pass, or, with `cleanup` null, joined before this returns. Why the files did not come out goes in
 // `fault`.
-RenderResult renderMazeMadeMeanwhile(const TextSource& source, const OutputOptions& options,
-                                     ConsoleEncoding encoding, const PassPlan& plan,
-                                     const PassRun& run, std::vector<std::uint8_t>* spare,
+RenderResult renderMazeMadeMeanwhile(const TextSource& source, const MazeTicket& maze,
+                                     const OutputOptions& options, ConsoleEncoding encoding,
+                                     const PassPlan& plan, const PassRun& run,
+                                     std::vector<std::uint8_t>* spare,
                                      const std::function<void()>& make, Thread* cleanup,
                                      FileFault& fault);

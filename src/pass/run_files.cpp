@@ -8,8 +8,7 @@
 #include "output/output_buffer.h"
 #include "platform/files.h"
 
-bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, RunFiles& run,
-                  FileFault& fault) {
+bool openRunFiles(const OutputOptions& options, bool replace, RunFiles& run, FileFault& fault) {
   if (!options.pdf) {
     if (holdFolder(options.folder, run.files.hold)) {
       return true;
@@ -18,7 +17,7 @@ bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, Ru
     return false;
   }
   for (std::size_t i = 0; i < 2; ++i) {
-    makePdfDocument(run.documents[i], i == 1, count);
+    makePdfDocument(run.documents[i], i == 1, mazesOf(options));
     run.files.outputs[i] = &run.documents[i].output;
   }
   if (!openPassFiles(options.folder, runFileNames(options), replace, true, run.files, fault) ||

@@ -11,13 +11,12 @@ struct RunFiles {
   PassFiles files;  // The PDFs, holding the folder; else only the hold.
 };
 
-// Takes the options, whether the PDFs may be replaced (else they are written in place), the
-// count of mazes, the run's files and where to say why they could not be had; holds the folder
-// and with --pdf opens the PDFs new and starts them. Returns false, why in `fault`, when the
+// Takes the options (with the count of mazes), whether the PDFs may be replaced (else they are
+// written in place), the run's files and where to say why they could not be had; holds the
+// folder and with --pdf opens the PDFs new and starts them. Returns false, why in `fault`, when the
 // folder is held or a PDF cannot be opened. Throws std::bad_alloc, before any file is touched,
 // when there is no memory for the PDFs.
-bool openRunFiles(const OutputOptions& options, bool replace, unsigned count, RunFiles& run,
-                  FileFault& fault);
+bool openRunFiles(const OutputOptions& options, bool replace, RunFiles& run, FileFault& fault);
 
 // Takes the run's files; lets them go, the old PDFs kept as they were.
 void abandonRunFiles(RunFiles& run);

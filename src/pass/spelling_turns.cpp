@@ -26,6 +26,7 @@ struct Turns {
   // By text file, and then by output's file, the band to be written next.
   std::size_t turn[2 + 2 * outputCount] = {};
   WriteOutcome written;
+  ProgressHook progress;  // Told of each band as it is written to Maze.txt.
 };
 
 // Takes the turns, which turn and a band; waits for the band's turn, runs `write` in it and
@@ -61,7 +62,7 @@ void spellBands(const TextSource& source, TextBuffers& buffers, PageWriters& pag
     for (std::size_t i = 0; i < 2; ++i) {
       inTurn(turns, i, band, [&] {
         if (i == 0) {
-          reportProgress(options.progress, Stage::Files, spelled.top, height);
+          reportProgress(turns.progress, Stage::Files, spelled.top, height);
         }
         return writeOutTo(speller.files[i], buffers.files[i]);
       });
@@ -87,8 +88,10 @@ void spellBands(const TextSource& source, TextBuffers& buffers, PageWriters& pag
 
 }  // namespace
 
-bool writeFiles(const TextSource& source, TextBuffers& buffers, PageWriters& pages) {
+bool writeFiles(const TextSource& source, TextBuffers& buffers, PageWriters& pages,
+                const ProgressHook& progress) {
   Turns turns;
+  turns.progress = progress;
   const OutputOptions& options = buffers.options;
   turns.written.note(startPages(pages, options, buffers.size));
   std::vector<Thread> threads;
