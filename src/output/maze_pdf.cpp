@@ -1,13 +1,9 @@
 #include "output/maze_pdf.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <numeric>
 #include <string>
 
@@ -18,15 +14,6 @@
 
 const char mazeDocumentName[] = "Maze.pdf";
 const char answerDocumentName[] = "Ans.pdf";
-
-struct PdfStream {
-  z_stream z{};
-};
-
-void PdfStreamEnd::operator()(PdfStream* stream) const {
-  deflateEnd(&stream->z);
-  delete stream;
-}
 
 namespace {
 
@@ -42,12 +29,6 @@ constexpr unsigned pagesObject = 2;
 constexpr unsigned fontObject = 3;
 constexpr unsigned infoObject = 4;
 constexpr unsigned firstPageObject = 5;
-
-// Deflate's settings: its fastest level, since the content is short lines of few digits, which
-// even that level packs well, and its default window and memory.
-constexpr int deflateLevel = 1;
-constexpr int deflateWindowBits = 15;
-constexpr int deflateMemLevel = 8;
 
 // Takes a document and bytes no longer than its buffer; adds them to the file.
 void putBytes(PdfDocument& document, const char* bytes, std::size_t length) {
@@ -115,22 +96,20 @@ char* significant(char* at, double value) {
 // Takes a document; compresses its content buffer into the file, finishing the stream when
 // `finish`.
 void compressContent(PdfDocument& document, bool finish) {
-  z_stream& z = document.stream->z;
-  z.next_in = reinterpret_cast<Bytef*>(document.content.data());
-  z.avail_in = static_cast<uInt>(document.contentUsed);
+  giveToDeflate(*document.stream, document.content.data(), document.contentUsed);
   Output& output = document.output;
   for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(output.bytes.data() + output.used);
-    z.avail_out = static_cast<uInt>(output.bytes.size() - output.used);
-    const int result = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-    const std::size_t made = output.bytes.size() - output.used - z.avail_out;
+    const std::size_t room = output.bytes.size() - output.used;
+    bool ended = false;
+    const std::size_t made =
+        deflateInto(*document.stream, output.bytes.data() + output.used, room, finish, ended);
     output.used += made;
     document.position += made;
-    if (z.avail_out == 0) {
+    if (made == room) {
       document.written.note(writeOut(output));
       continue;
     }
-    if (!finish || result == Z_STREAM_END) {
+    if (!finish || ended) {
       break;
     }
   }
@@ -284,13 +263,8 @@ void makePdfDocument(PdfDocument& document, bool route, unsigned pages) {
   document.output.bytes.resize(contentBufferBytes);
   document.content.resize(contentBufferBytes);
   document.offsets.assign(firstPageObject + 3 * static_cast<std::size_t>(pages), 0);
-  // Held plainly until deflate has its state, which only then is there to end.
-  auto stream = std::make_unique<PdfStream>();
-  if (deflateInit2(&stream->z, deflateLevel, Z_DEFLATED, deflateWindowBits, deflateMemLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  document.stream.reset(stream.release());
+  // The content is short lines of few digits, which even the fastest level packs well.
+  document.stream = makeDeflateStream(DeflateStrategy::Repeats);
 }
 
 bool startPdf(PdfDocument& document) {
@@ -323,7 +297,7 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize 
   at = copied(decimal(at, first + 2), " 0 R/Filter/FlateDecode>>\nstream\n");
   putBytes(document, text, static_cast<std::size_t>(at - text));
   document.streamStart = document.position;
-  deflateReset(&document.stream->z);
+  restartDeflate(*document.stream);
   // The maze's cells, y downwards, from the printable part's top left corner; then the arrows.
   const double cell = page.cellMm * pointsPerMm;
   const double x0 = (page.marginMm - page.left * page.cellMm) * pointsPerMm;
@@ -444,11 +418,7 @@ std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route
 }
 
 std::uint64_t pdfMemoryBytes(unsigned pages) {
-  // The output's and the content's buffers, the offsets, and deflate's state: its window and
-  // hash tables as zlib sizes them, and its own record.
-  const std::uint64_t deflateState = (std::uint64_t{1} << (deflateWindowBits + 2)) +
-                                     (std::uint64_t{1} << (deflateMemLevel + 9)) +
-                                     (std::uint64_t{8} << 10U);
-  return 2 * contentBufferBytes + 8 * (firstPageObject + 3 * std::uint64_t{pages}) + deflateState +
-         sizeof(PdfStream);
+  // The output's and the content's buffers, the offsets, and the compressor.
+  return 2 * contentBufferBytes + 8 * (firstPageObject + 3 * std::uint64_t{pages}) +
+         deflateStreamBytes();
 }

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "maze/grid.h"
+#include "output/deflate_stream.h"
 #include "output/glyph_number.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
@@ -25,11 +25,6 @@
 extern const char mazeDocumentName[];
 extern const char answerDocumentName[];
 
-struct PdfStream;
-struct PdfStreamEnd {
-  void operator()(PdfStream* stream) const;
-};
-
 // One PDF being written: its output, how far into the file it has got, where each object
 // begins, and the page's content on its way through the compressor.
 struct PdfDocument {
@@ -41,7 +36,7 @@ struct PdfDocument {
   std::vector<char> content;  // The page's content, before it is compressed.
   std::size_t contentUsed = 0;
   std::uint64_t streamStart = 0;
-  std::unique_ptr<PdfStream, PdfStreamEnd> stream;
+  DeflateStream stream;
   WriteOutcome written;
 };
 

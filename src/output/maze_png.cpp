@@ -4,23 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "platform/cpu.h"
 #include "util/saturating.h"
 
 const char mazeImageName[] = "Maze.png";
 const char answerImageName[] = "Ans.png";
-
-struct PngStream {
-  z_stream z{};
-};
-
-void PngStreamEnd::operator()(PngStream* stream) const {
-  deflateEnd(&stream->z);
-  delete stream;
-}
 
 namespace {
 
@@ -29,14 +18,6 @@ constexpr std::size_t pngBufferBytes = std::size_t{1} << 16U;
 // A chunk's length and type before its data, and its CRC after.
 constexpr std::size_t chunkHead = 8;
 constexpr std::size_t chunkTail = 4;
-
-// Deflate's settings: runs of one byte alone (Z_RLE), which the Up rows' zeros and the rows of
-// cells are made of: at a pixel a cell twice as fast as the fastest level and a little smaller,
-// at 8 pixels as fast and a tenth smaller; with the default window and memory.
-constexpr int deflateLevel = 1;
-constexpr int deflateStrategy = Z_RLE;
-constexpr int deflateWindowBits = 15;
-constexpr int deflateMemLevel = 8;
 
 // The largest side PNG allows, in pixels.
 constexpr std::uint64_t maxPngSide = 0x7FFFFFFF;
@@ -80,23 +61,21 @@ void openChunk(PngImage& image) {
 // Takes an image, bytes of its pixel rows and whether they end the stream; compresses them into
 // its chunks, each written out as it fills the buffer.
 void compress(PngImage& image, const std::uint8_t* bytes, std::size_t length, bool finish) {
-  z_stream& z = image.stream->z;
   Output& output = image.output;
-  z.next_in = const_cast<Bytef*>(bytes);
-  z.avail_in = static_cast<uInt>(length);
+  giveToDeflate(*image.stream, bytes, length);
   for (;;) {
     const std::size_t room = output.bytes.size() - output.used - chunkTail;
-    z.next_out = reinterpret_cast<Bytef*>(output.bytes.data() + output.used);
-    z.avail_out = static_cast<uInt>(room);
-    const int result = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-    output.used += room - z.avail_out;
-    if (z.avail_out == 0) {
+    bool ended = false;
+    const std::size_t made =
+        deflateInto(*image.stream, output.bytes.data() + output.used, room, finish, ended);
+    output.used += made;
+    if (made == room) {
       closeChunk(image);
       image.written.note(writeOut(output));
       openChunk(image);
       continue;
     }
-    if (!finish || result == Z_STREAM_END) {
+    if (!finish || ended) {
       break;
     }
   }
@@ -131,13 +110,10 @@ void makePngImage(PngImage& image, bool route, std::int32_t width, unsigned cell
   image.repeat.assign(1 + rowBytes, 0);
   image.repeat[0] = 2;  // Up: each byte as the row above's.
   image.output.bytes.resize(pngBufferBytes);
-  // Held plainly until deflate has its state, which only then is there to end.
-  auto stream = std::make_unique<PngStream>();
-  if (deflateInit2(&stream->z, deflateLevel, Z_DEFLATED, deflateWindowBits, deflateMemLevel,
-                   deflateStrategy) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  image.stream.reset(stream.release());
+  // Runs of one byte alone, which the Up rows' zeros and the rows of cells are made of: at a
+  // pixel a cell twice as fast as looking for any repeat and a little smaller, at 8 pixels as
+  // fast and a tenth smaller.
+  image.stream = makeDeflateStream(DeflateStrategy::Runs);
 }
 
 bool startPng(PngImage& image, std::int32_t width, std::int32_t height) {
@@ -257,11 +233,7 @@ std::uint64_t pngBytesAtMost(std::int32_t width, std::int32_t height, bool route
 }
 
 std::uint64_t pngMemoryBytes(std::int32_t width, bool route, unsigned cellPixels) {
-  // The rows, the output's buffer and deflate's state: its window and hash tables as zlib sizes
-  // them, and its own record.
-  const std::uint64_t deflateState = (std::uint64_t{1} << (deflateWindowBits + 2)) +
-                                     (std::uint64_t{1} << (deflateMemLevel + 9)) +
-                                     (std::uint64_t{8} << 10U);
+  // The rows, the output's buffer and the compressor.
   const std::uint64_t row = saturatingPlus(pngRowBytes(width, route, cellPixels), 1);
-  return saturatingPlus(saturatingTimes(row, 2), pngBufferBytes + deflateState + sizeof(PngStream));
+  return saturatingPlus(saturatingTimes(row, 2), pngBufferBytes + deflateStreamBytes());
 }

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "output/deflate_stream.h"
 #include "output/glyph_number.h"
 #include "output/output_buffer.h"
 #include "output/output_options.h"
@@ -25,11 +25,6 @@
 extern const char mazeImageName[];
 extern const char answerImageName[];
 
-struct PngStream;
-struct PngStreamEnd {
-  void operator()(PngStream* stream) const;
-};
-
 // One image being written: its output, a row of pixels and the row that repeats it, and the
 // rows on their way through the compressor into the IDAT chunk that the output's buffer fills.
 struct PngImage {
@@ -39,7 +34,7 @@ struct PngImage {
   std::vector<std::uint8_t> row;     // Its filter byte, then its pixels.
   std::vector<std::uint8_t> repeat;  // Filter Up, then zeros.
   std::size_t chunkStart = 0;        // Where in the output's buffer the open IDAT chunk begins.
-  std::unique_ptr<PngStream, PngStreamEnd> stream;
+  DeflateStream stream;
   WriteOutcome written;
 };
 
