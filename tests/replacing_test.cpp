@@ -1362,8 +1362,9 @@ TEST(Replacing, OnWindowsAStopLeavesNoNewFileEvenBeforeTheNextRun) {
       EXPECT_TRUE(left == old || left == whole)
           << left[0].size() << " and " << left[1].size() << " bytes: not one maze's pair";
       // Wine's server closes a killed program's files after it is gone, as Windows does before:
-      // a busy machine's server may take a while.
-      for (int waited = 0; waited < 200 && folderNames() != justThePair; ++waited) {
+      // a busy machine's server may take a while, ten seconds and more when every processor is
+      // taken.
+      for (int waited = 0; waited < 1200 && folderNames() != justThePair; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       EXPECT_EQ(folderNames(), justThePair);
