@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "dialogue/texts.h"
 #include "expected_texts.h"
 #include "maze/generator.h"
+#include "maze/progress.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
 #include "output/maze_png.h"
@@ -786,3 +788,43 @@ TEST(CarvedPass, SpellsFromTheRoomsWhatTheReferenceSpellsFromTheGrids) {
 }
 
 }  // namespace
+
+TEST(RenderMaze, TellsHowFarTheFilesHaveGotBandAfterBandAndThenThatItIsDone) {
+  // What the hook was told, from whichever speller's turn it was.
+  struct Told {
+    std::mutex mutex;
+    std::vector<std::pair<Stage, std::uint64_t>> reports;
+    std::uint64_t total = 0;
+  };
+  Told told;
+  const ProgressHook hook{[](void* context, Stage stage, std::uint64_t done, std::uint64_t total) {
+                            auto& told = *static_cast<Told*>(context);
+                            const std::lock_guard<std::mutex> lock(told.mutex);
+                            told.reports.emplace_back(stage, done);
+                            told.total = stage == Stage::Files ? total : told.total;
+                          },
+                          &told};
+  TempDir dir;
+  OutputOptions options;
+  options.view = false;
+  GridPair grids(1001, 1001);
+  generateMaze(grids.size, 1, 1, grids.maze);
+  solveMaze(grids.size, grids.maze, grids.answer);
+  const PassPlan plan = measurePass(1001, 1001, options, 4);
+  ASSERT_LT(plan.text.bandLines, 1001U) << "a band for the whole maze tells nothing on the way";
+  PassRun run;
+  run.progress = hook;
+  FileFault fault;
+  EXPECT_EQ(renderMazeMadeMeanwhile(
+                gridSource(grids.size, grids.maze, grids.answer), MazeTicket{}, options,
+                ConsoleEncoding::Utf8, plan, run, nullptr, [] {}, nullptr, fault),
+            RenderResult::Written);
+  // Each band's first line, in order, as Maze.txt takes it; then the end.
+  ASSERT_GE(told.reports.size(), 3U);
+  EXPECT_EQ(told.total, 1001U);
+  for (std::size_t i = 0; i + 1 < told.reports.size(); ++i) {
+    EXPECT_EQ(told.reports[i].first, Stage::Files) << i;
+    EXPECT_EQ(told.reports[i].second, i * plan.text.bandLines) << i;
+  }
+  EXPECT_EQ(told.reports.back().first, Stage::Done);
+}
