@@ -148,27 +148,28 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
   // clang-format off
   const std::string start =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"190.0mm\" height=\"277.0mm\" "
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"190mm\" height=\"277mm\" "
       "viewBox=\"" + view + "\" shape-rendering=\"crispEdges\">\n";
   const std::string page =
-      "<style>@page{size:A4 portrait;margin:10mm}</style>\n"
+      "<style>@page{size:210mm 297mm;margin:10mm}</style>\n"
       "<rect x=\"-2.000\" y=\"-4.316\" width=\"11.000\" height=\"16.037\" fill=\"#fff\"/>\n"
       "<path d=\"M1.100 -1.200h0.800l-0.400 0.800zM5.100 7.400h0.800l-0.400 0.800z\"/>\n"
       // 3.5 mm letters, their baseline 4.5 mm below the margin, at 17.27 mm a cell.
-      "<text x=\"3.500\" y=\"9.261\" font-family=\"Helvetica, Arial, sans-serif\" "
+      "<text x=\"3.500\" y=\"9.261\" font-family=\"DejaVu Sans, sans-serif\" "
       "font-size=\"0.203\" text-anchor=\"middle\">7 x 7</text>\n";
+  // Each line's runs along its middle, then the walls below walls along the edge above it.
   const std::string walls[7] = {
       "<path stroke=\"#000\" d=\"M0 0.5h1m1 0h5\"/>\n",
-      "<path stroke=\"#000\" d=\"M0 1.5h1m5 0h1\"/>\n",
-      "<path stroke=\"#000\" d=\"M0 2.5h3m1 0h3\"/>\n",
-      "<path stroke=\"#000\" d=\"M0 3.5h1m1 0h1m3 0h1\"/>\n",
-      "<path stroke=\"#000\" d=\"M0 4.5h1m1 0h3m1 0h1\"/>\n",
-      "<path stroke=\"#000\" d=\"M0 5.5h1m5 0h1\"/>\n",
-      "<path stroke=\"#000\" d=\"M0 6.5h5m1 0h1\"/>\n"};
+      "<path stroke=\"#000\" d=\"M0 1.5h1m5 0h1M0 1h1m5 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 2.5h3m1 0h3M0 2h1m5 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 3.5h1m1 0h1m3 0h1M0 3h1m1 0h1m3 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 4.5h1m1 0h3m1 0h1M0 4h1m1 0h1m3 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 5.5h1m5 0h1M0 5h1m5 0h1\"/>\n",
+      "<path stroke=\"#000\" d=\"M0 6.5h5m1 0h1M0 6h1m5 0h1\"/>\n"};
   // Along the runs of two or more, and up from each route cell below another; the entrance's
   // cell is reached from below.
   const std::string line =
-      "<path stroke=\"#e00000\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+      "<path stroke=\"#ff4040\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
   const std::string route[7] = {
       "",
       line + "M1.5 1.5h2M1.5 1.5v-1\"/>\n",
@@ -201,7 +202,7 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
   EXPECT_EQ(console, smallAnswerUtf8);
 
   // Letter paper's printable 195.9 x 259.4 mm, and the same maze in it.
-  options.paper = Paper::Letter;
+  options.paper = Paper{215900, 279400};
   captureConsole(
       [&] { renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8); });
   const std::string letter = readFile("Ans.svg");
@@ -209,15 +210,14 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
                         "14.566\""),
             std::string::npos)
       << letter.substr(0, 200);
-  EXPECT_NE(letter.find("<style>@page{size:letter portrait;margin:10mm}</style>"),
+  EXPECT_NE(letter.find("<style>@page{size:215.9mm 279.4mm;margin:10mm}</style>"),
             std::string::npos);
   EXPECT_EQ(letter.substr(letter.find("<path stroke")), answer.substr(answer.find("<path stroke")));
 }
 
 TEST(RenderMaze, ThinWallsAreLinesThroughTheWallsMiddles) {
   // Along each run of two or more walls, and up from each wall below another.
-  const std::string thin =
-      "<path stroke=\"#000\" stroke-width=\".1\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+  const std::string thin = "<path stroke=\"#000\" stroke-linecap=\"round\" fill=\"none\" d=\"";
   const std::string walls[7] = {"M2.5 0.5h4",
                                 "M0.5 1.5v-1m6 1v-1",
                                 "M0.5 2.5h2m2 0h2M0.5 2.5v-1m6 1v-1",
@@ -244,14 +244,21 @@ TEST(RenderMaze, ThinWallsAreLinesThroughTheWallsMiddles) {
     expected += line + "\n";
   }
   EXPECT_EQ(drawn, expected);
+  // A tenth of a cell of 17.3 mm, for every path that names no width of its own.
+  EXPECT_NE(maze.find("shape-rendering=\"crispEdges\" stroke-width=\"0.100\">"), std::string::npos);
   EXPECT_EQ(maze.find("<path stroke=\"#000\" d="), std::string::npos) << "no solid walls";
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile) << "the text is the same";
 }
 
-// Takes a PDF's bytes; returns its first page's content, inflated, or "" when it cannot be.
+// Takes a PDF's bytes; returns its first page's content (object 8), inflated, or "" when it
+// cannot be.
 std::string pageContent(const std::string& pdf) {
-  const std::size_t start = pdf.find("stream\n");
-  const std::size_t end = pdf.find("\nendstream");
+  const std::size_t object = pdf.find("\n8 0 obj\n");
+  const std::size_t start = pdf.find("stream\n", object);
+  const std::size_t end = pdf.find("\nendstream", start);
+  if (object == std::string::npos) {
+    return "";
+  }
   if (start == std::string::npos || end == std::string::npos) {
     return "";
   }
@@ -293,13 +300,15 @@ TEST(Pdf, ASmallMazeByteForByte) {
   // top left corner, 10 mm and 2 cells from the page's left edge and 10 mm and 4.316 cells from
   // its top; the arrows; the walls a line at a time, then in Ans.pdf the route; the caption,
   // 3.5 mm high, centred under the maze.
-  const std::string walls[7] = {"0 0 1 1 re\n2 0 5 1 re\nf\n",
-                                "0 1 1 1 re\n6 1 1 1 re\nf\n",
-                                "0 2 3 1 re\n4 2 3 1 re\nf\n",
-                                "0 3 1 1 re\n2 3 1 1 re\n6 3 1 1 re\nf\n",
-                                "0 4 1 1 re\n2 4 3 1 re\n6 4 1 1 re\nf\n",
-                                "0 5 1 1 re\n6 5 1 1 re\nf\n",
-                                "0 6 5 1 re\n6 6 1 1 re\nf\n"};
+  // Each line's runs of walls, then its walls below walls again, a cell high across the edge.
+  const std::string walls[7] = {
+      "0 0 1 1 re\n2 0 5 1 re\nf\n",
+      "0 1 1 1 re\n6 1 1 1 re\n0 0.5 1 1 re\n6 0.5 1 1 re\nf\n",
+      "0 2 3 1 re\n4 2 3 1 re\n0 1.5 1 1 re\n6 1.5 1 1 re\nf\n",
+      "0 3 1 1 re\n2 3 1 1 re\n6 3 1 1 re\n0 2.5 1 1 re\n2 2.5 1 1 re\n6 2.5 1 1 re\nf\n",
+      "0 4 1 1 re\n2 4 3 1 re\n6 4 1 1 re\n0 3.5 1 1 re\n2 3.5 1 1 re\n6 3.5 1 1 re\nf\n",
+      "0 5 1 1 re\n6 5 1 1 re\n0 4.5 1 1 re\n6 4.5 1 1 re\nf\n",
+      "0 6 5 1 re\n6 6 1 1 re\n0 5.5 1 1 re\n6 5.5 1 1 re\nf\n"};
   const std::string route[7] = {"",
                                 "1.5 1.5 m 3.5 1.5 l\n1.5 1.5 m 1.5 0.5 l\nS\n",
                                 "3.5 2.5 m 3.5 1.5 l\nS\n",
@@ -310,12 +319,12 @@ TEST(Pdf, ASmallMazeByteForByte) {
   const std::string start =
       "q\n48.962 0 0 -48.962 126.271 602.233 cm\n"
       "1.1 -1.2 m 1.9 -1.2 l 1.5 -0.4 l h\n5.1 7.4 m 5.9 7.4 l 5.5 8.2 l h\nf\n1 J 1 j\n";
-  const std::string caption = "Q\nBT /F1 9.921 Tf 286.883 148.819 Td (7 x 7) Tj ET\n";
+  const std::string caption = "Q\nBT /F1 9.921 Tf 285.236 148.819 Td (7 x 7) Tj ET\n";
   std::string maze = start;
   std::string answer = start;
   for (int y = 0; y < 7; ++y) {
     maze += walls[y];
-    answer += walls[y] + ".878 0 0 RG .3 w\n" + route[y];
+    answer += walls[y] + "1 .251 .251 RG .3 w\n" + route[y];
   }
   maze += caption;
   answer += caption;
@@ -422,7 +431,7 @@ TEST(Pdf, APageScalesTheCellsAsTheLayoutSaysHoweverSmallTheyAre) {
     const std::string content = pageContent(readFile("Maze.pdf"));
     ASSERT_EQ(content.compare(0, 2, "q\n"), 0);
     const double scale = std::stod(content.substr(2));
-    const double expected = pageLayout(width, 7, Paper::A4).cellMm * 72 / 25.4;
+    const double expected = pageLayout(width, 7, Paper{}, Orientation::Best).cellMm * 72 / 25.4;
     // Five significant digits: within half of the fifth's unit.
     EXPECT_NEAR(scale, expected, expected * 5.0001e-5) << content.substr(0, 60);
   }
@@ -449,8 +458,13 @@ TEST(Pictures, ArrowsKeepTheirSizeOnPaperAndTheMarginHoldsThem) {
   for (const auto& [width, height] :
        {std::pair{7, 7}, std::pair{59, 87}, std::pair{185, 273}, std::pair{10001, 7}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    for (const Paper paper : {Paper::A4, Paper::Letter}) {
-      const PageLayout page = pageLayout(width, height, paper);
+    for (const auto& [paper, orientation] :
+         {std::pair{Paper{}, Orientation::Best},
+          std::pair{Paper{215900, 279400}, Orientation::Best},
+          std::pair{Paper{50000, 50000}, Orientation::Best},
+          std::pair{Paper{152400, 228600}, Orientation::Landscape},
+          std::pair{Paper{1200000, 50000}, Orientation::Portrait}}) {
+      const PageLayout page = pageLayout(width, height, paper, orientation);
       EXPECT_GE(page.arrow * page.cellMm, 3 - 1e-9);
       EXPECT_GE(page.arrow, 0.8);
       // The maze, its arrows standing half their length off it, and its caption on the page.

@@ -265,16 +265,23 @@ TEST(Pictures, ChromiumPrintsEachOnOnePageOfThePaperAsked) {
     GTEST_SKIP() << "no pdftoppm and pdfinfo on PATH (Debian's poppler-utils)";
   }
   struct Paper {
-    const char* argument;
+    std::vector<std::string> arguments;
     const char* pageSize;  // As pdfinfo says it, in points.
-    double widthMm;
+    double widthMm;        // The page's, as it stands.
   };
-  for (const Paper paper : {Paper{"a4", "594.96 x 841.92 pts (A4)", 210},
-                            Paper{"letter", "612 x 792 pts (letter)", 215.9}}) {
-    SCOPED_TRACE(paper.argument);
+  // A maze wider than high: on its side unless it is asked to stand upright.
+  const Paper papers[] = {
+      {{"--paper", "a4"}, "841.92 x 594.96 pts (A4)", 297},
+      {{"--paper", "letter", "--orientation", "portrait"}, "612 x 792 pts (letter)", 215.9},
+      {{"--paper", "6x9in"}, "648 x 432 pts", 228.6},
+  };
+  for (const Paper& paper : papers) {
+    SCOPED_TRACE(paper.arguments[1]);
     TempDir dir;
     Surroundings surroundings;
-    surroundings.arguments = {"--svg", "-q", "--paper", paper.argument, "--seed", "5", "21", "15"};
+    surroundings.arguments = {"--svg", "-q", "--seed", "5", "21", "15"};
+    surroundings.arguments.insert(surroundings.arguments.begin(), paper.arguments.begin(),
+                                  paper.arguments.end());
     ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
     const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans.txt"));
     for (const bool route : {false, true}) {
@@ -330,7 +337,7 @@ TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
                 0);
     }
     // The page at 150 dots an inch, the maze where the layout puts it, 10 mm in from the edge.
-    const PageLayout layout = pageLayout(21, 15, Paper::A4);
+    const PageLayout layout = pageLayout(21, 15, Paper{}, Orientation::Best);
     const double dotsPerMm = 150 / 25.4;
     const auto at = [&](double x, double y) {
       return std::pair{(layout.marginMm + (x - layout.left) * layout.cellMm) * dotsPerMm,
@@ -357,6 +364,134 @@ TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
           joined({"21 x 15 \u00B7 seed ", std::to_string(76 + page), " \u00B7 ", number, "/3"});
       EXPECT_NE(readFile("text.txt").find(line), std::string::npos) << readFile("text.txt");
     }
+  }
+}
+
+TEST(Pdf, RenderedInGreyWallsShowNoSeamAndTheRouteStandsBetweenThemAndThePaper) {
+  // Each renderer's command, of the page at 200 dots an inch in grey, into page.png.
+  struct Renderer {
+    const char* program;
+    const char* command;
+  };
+  const Renderer renderers[] = {
+      {"pdftoppm", "pdftoppm -r 200 -gray -png -singlefile Ans.pdf page"},
+      {"mutool", "mutool draw -q -r 200 -c gray -o page.png Ans.pdf 2>/dev/null"},
+  };
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"--pdf", "-q", "--seed", "5", "41", "59"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans.txt"));
+  const PageLayout layout = pageLayout(41, 59, Paper{}, Orientation::Best);
+  const double dotsPerMm = 200 / 25.4;
+  const auto pixel = [&](double x, double y) {
+    return std::pair{(layout.marginMm + (x - layout.left) * layout.cellMm) * dotsPerMm,
+                     (layout.marginMm + (y - layout.top) * layout.cellMm) * dotsPerMm};
+  };
+  int rendered = 0;
+  for (const Renderer& renderer : renderers) {
+    if (onPath(renderer.program).empty()) {
+      continue;
+    }
+    SCOPED_TRACE(renderer.program);
+    ASSERT_EQ(std::system(renderer.command), 0);
+    const Image page = decodePng(readFile("page.png"));
+    ASSERT_GT(page.width, 0);
+    ++rendered;
+    const auto grey = [&](double column, double row) {
+      const auto x = static_cast<std::size_t>(column);
+      const auto y = static_cast<std::size_t>(row);
+      return page.rgb[3 * (y * static_cast<std::size_t>(page.width) + x)];
+    };
+    // Across every edge where two wall cells meet, from a fifth of the cells in to a fifth, every
+    // pixel within two of it, which a seam would lighten.
+    int seams = 0;
+    int greyRoute = 0;
+    for (std::size_t y = 0; y < cells.size(); ++y) {
+      for (std::size_t x = 0; x < cells[y].size(); ++x) {
+        if (cells[y][x] == 2) {
+          const auto [column, row] = pixel(x + 0.5, y + 0.5);
+          const int shade = grey(column, row);
+          greyRoute += shade >= 90 && shade <= 200 ? 0 : 1;
+          continue;
+        }
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+          if (cells[y][x] != 0 || y + dy >= cells.size() || x + dx >= cells[y].size() ||
+              cells[y + dy][x + dx] != 0) {
+            continue;
+          }
+          for (double along = 0.2; along <= 0.8; along += 0.05) {
+            for (const double off : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
+              const auto [column, row] =
+                  dx == 1 ? pixel(x + 1.0, y + along) : pixel(x + along, y + 1.0);
+              const int shade = dx == 1 ? grey(column + off, row) : grey(column, row + off);
+              seams += shade > 32 ? 1 : 0;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(seams, 0) << "light pixels between wall cells";
+    EXPECT_EQ(greyRoute, 0) << "route cells not between 90 and 200 of 255 in grey";
+  }
+  if (rendered == 0) {
+    GTEST_SKIP() << "no pdftoppm nor mutool on PATH (Debian's poppler-utils, mupdf-tools)";
+  }
+}
+
+TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
+  // Each reader's command on Ans.pdf, its words on the error stream (and gs's on standard
+  // output) kept in said.txt; what MuPDF says of itself, whatever the file, left out.
+  struct Reader {
+    const char* program;
+    const char* command;
+  };
+  const Reader readers[] = {
+      {"qpdf", "qpdf --check Ans.pdf >/dev/null 2>said.txt; grep -i warn said.txt"},
+      {"pdfinfo", "pdfinfo Ans.pdf >/dev/null 2>said.txt"},
+      {"pdftotext", "pdftotext Ans.pdf /dev/null 2>said.txt"},
+      {"pdftoppm", "pdftoppm -r 10 Ans.pdf page >/dev/null 2>said.txt && rm -f page*"},
+      {"mutool",
+       "mutool draw -q -r 10 -o /dev/null Ans.pdf 2>&1 | grep -v '^warning: ICC support' "
+       ">said.txt"},
+      {"gs", "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage Ans.pdf >said.txt 2>&1"},
+      {"pdffonts", "pdffonts Ans.pdf 2>said.txt | tail -n +3 | grep -v ' yes yes ' >>said.txt"},
+  };
+  // Every paper, at the narrowest and widest sizes; large and many pages on two.
+  std::vector<std::vector<std::string>> runs;
+  for (const char* paper : {"a3", "a4", "a5", "letter", "legal", "6x9in"}) {
+    for (const auto& [width, height] : {std::pair{"7", "7"}, {"4001", "7"}, {"7", "4001"}}) {
+      runs.push_back({"--paper", paper, width, height});
+    }
+  }
+  runs.push_back({"--paper", "a4", "2001", "2001"});
+  runs.push_back({"--paper", "letter", "--walls", "thin", "2001", "2001"});
+  runs.push_back({"--count", "1000", "7", "7"});
+  int read = 0;
+  for (const std::vector<std::string>& run : runs) {
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {"--pdf", "-q", "--seed", "3"};
+    surroundings.arguments.insert(surroundings.arguments.end(), run.begin(), run.end());
+    std::string traced;
+    for (const std::string& argument : run) {
+      traced += argument + " ";
+    }
+    SCOPED_TRACE(traced);
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    for (const Reader& reader : readers) {
+      if (onPath(reader.program).empty()) {
+        continue;
+      }
+      SCOPED_TRACE(reader.program);
+      // A command's status is its pipe's last; what the reader says is what counts.
+      ASSERT_NE(std::system(reader.command), -1) << "no shell";
+      EXPECT_EQ(readFile("said.txt"), "");
+      ++read;
+    }
+  }
+  if (read == 0) {
+    GTEST_SKIP() << "none of qpdf, poppler-utils, mupdf-tools and ghostscript on PATH";
   }
 }
 
@@ -465,6 +600,34 @@ TEST(Pictures, TheOptionAndTheSeedGoTogetherInEitherOrder) {
   }
   EXPECT_NE(pictures[0].find("</svg>"), std::string::npos);
   EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+TEST(Pictures, APageMadeWithoutASeedShowsTheSeedThatMakesItAgain) {
+  for (const char* pages : {"--svg", "--pdf"}) {
+    SCOPED_TRACE(pages);
+    const std::string page = std::string("Ans.") + (pages + 2);
+    TempDir dir;
+    Surroundings surroundings;
+    surroundings.arguments = {pages, "-q", "21", "11"};
+    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    const std::string first = readFile(page);
+    const std::string answer = readFile("Ans.txt");
+    const std::string caption = pages[2] == 's' ? first
+                                                : (std::system("pdftotext Ans.pdf caption.txt") == 0
+                                                       ? readFile("caption.txt")
+                                                       : std::string());
+    const std::string before = "21 x 11 \u00B7 seed ";
+    const std::size_t seed = caption.find(before) + before.size();
+    ASSERT_GE(seed, before.size()) << caption.substr(0, 800);
+    const std::string number =
+        caption.substr(seed, caption.find_first_not_of("0123456789", seed) - seed);
+    // The seed alone makes the same page again, and the same maze.
+    const TempDir again;
+    surroundings.arguments = {pages, "-q", "--seed", number, "21", "11"};
+    ASSERT_EQ(runMaze("", again.path(), surroundings).status, 0);
+    EXPECT_EQ(readFile(page), first);
+    EXPECT_EQ(readFile("Ans.txt"), answer);
+  }
 }
 
 TEST(Pictures, NoneWithoutTheOption) {

@@ -47,6 +47,7 @@ Image decodePng(const std::string& bytes) {
   Image image;
   int channels = 0;
   int depth = 0;
+  int colour = -1;
   std::string palette;
   std::string compressed;
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
@@ -63,8 +64,8 @@ Image decodePng(const std::string& bytes) {
       image.width = static_cast<int>(bigEndian(bytes, at + 8));
       image.height = static_cast<int>(bigEndian(bytes, at + 12));
       depth = static_cast<std::uint8_t>(bytes[at + 16]);
-      const int colour = static_cast<std::uint8_t>(bytes[at + 17]);
-      channels = colour == 2 ? 3 : colour == 6 ? 4 : colour == 3 ? 1 : 0;
+      colour = static_cast<std::uint8_t>(bytes[at + 17]);
+      channels = colour == 2 ? 3 : colour == 6 ? 4 : colour == 3 || colour == 0 ? 1 : 0;
       const bool depthFits = colour == 3 ? depth > 0 && 8 % depth == 0 : depth == 8;
       if (!depthFits || channels == 0 || bytes[at + 20] != 0) {
         return {};
@@ -76,7 +77,7 @@ Image decodePng(const std::string& bytes) {
     }
     at += 12 + length;
   }
-  const bool indexed = channels == 1;
+  const bool indexed = colour == 3;
   if (channels == 0 || (indexed && palette.empty())) {
     return {};
   }
@@ -135,7 +136,8 @@ Image decodePng(const std::string& bytes) {
         continue;
       }
       for (std::size_t c = 0; c < 3; ++c) {
-        image.rgb.push_back(line[static_cast<std::size_t>(x) * bpp + c]);
+        // A grey pixel's one byte, as each of the three.
+        image.rgb.push_back(line[static_cast<std::size_t>(x) * bpp + (channels == 1 ? 0 : c)]);
       }
     }
     previous = line;

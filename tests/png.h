@@ -11,7 +11,7 @@ struct Image {
   std::vector<std::uint8_t> rgb;
 };
 
-// Takes a PNG file's bytes, not interlaced: 8 bits a sample, RGB or RGBA, as a browser's
-// screenshot is, or indexed colour of 1, 2, 4 or 8 bits a pixel; returns its pixels, or an empty
-// image when it is no such PNG or a chunk's CRC is wrong.
+// Takes a PNG file's bytes, not interlaced: 8 bits a sample, RGB, RGBA or grey, as a browser's
+// screenshot or a renderer's page is, or indexed colour of 1, 2, 4 or 8 bits a pixel; returns its
+// pixels, or an empty image when it is no such PNG or a chunk's CRC is wrong.
 Image decodePng(const std::string& bytes);

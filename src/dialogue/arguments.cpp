@@ -2,11 +2,13 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "platform/console.h"
@@ -38,7 +40,11 @@ constexpr char usage[] =
     "                       each cell a square of pixels, the route red\n"
     "      --cell-pixels K  make the images' cells K pixels square, 1 to 64\n"
     "                       (8 by default)\n"
-    "      --paper PAPER    size the pages for PAPER: a4 (the default) or letter\n"
+    "      --paper PAPER    size the pages for PAPER: a3, a4 (the default), a5,\n"
+    "                       letter, legal, or WIDTHxHEIGHT in mm or in, as 6x9in\n"
+    "                       or 148x210mm, 50 to 1200 mm a side\n"
+    "      --orientation O  stand the pages portrait or landscape; by default\n"
+    "                       each stands as it gives the maze the larger cells\n"
     "      --walls WALLS    draw the pages' walls solid (the default), or thin:\n"
     "                       lines that print light\n"
     "      --seed N         make the mazes from N, a whole number from 0 to\n"
@@ -97,6 +103,68 @@ std::optional<std::uint64_t> wholeNumberIn(const std::string& text, std::uint64_
   return value;
 }
 
+// Takes a text; returns it with its ASCII letters in lower case.
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return text;
+}
+
+// Takes a text; returns the number it spells in thousandths, a whole number or one with up to
+// three decimals ("8.5" is 8500), when it is one of at most a million.
+std::optional<std::uint64_t> thousandthsIn(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (dot != std::string::npos && (decimals.empty() || decimals.size() > 3)) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> units = wholeNumberIn(whole, 1000000);
+  const std::optional<std::uint64_t> parts =
+      wholeNumberIn(decimals.empty() ? "0" : decimals + std::string(3 - decimals.size(), '0'), 999);
+  if (!units || !parts) {
+    return std::nullopt;
+  }
+  return *units * 1000 + *parts;
+}
+
+// Takes a text; returns the paper it names or measures ("a4", "6x9in", "148x210mm", in any
+// case), its sides from 50 to 1200 mm, or nothing.
+std::optional<Paper> paperIn(const std::string& text) {
+  const std::string asked = lowerCase(text);
+  const NamedPaper* const named =
+      std::find_if(std::begin(namedPapers), std::end(namedPapers),
+                   [&](const NamedPaper& paper) { return asked == paper.name; });
+  if (named != std::end(namedPapers)) {
+    return named->paper;
+  }
+  const std::size_t by = asked.find('x');
+  if (asked.size() < 2 || by == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string unit = asked.substr(asked.size() - 2);
+  if (unit != "mm" && unit != "in") {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> sides[] = {
+      thousandthsIn(asked.substr(0, by)),
+      thousandthsIn(asked.substr(by + 1, asked.size() - by - 3))};
+  std::uint64_t micrometres[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    if (!sides[i]) {
+      return std::nullopt;
+    }
+    // A thousandth of an inch is 25.4 micrometres: held to the nearest.
+    micrometres[i] = unit == "mm" ? *sides[i] : (*sides[i] * 254 + 5) / 10;
+    if (micrometres[i] < minPaperUm || micrometres[i] > maxPaperUm) {
+      return std::nullopt;
+    }
+  }
+  return Paper{static_cast<std::uint32_t>(micrometres[0]),
+               static_cast<std::uint32_t>(micrometres[1])};
+}
+
 // Takes a text; returns the side of a maze it spells, an odd whole number of 7 or more, or
 // nothing.
 std::optional<std::int32_t> sideIn(const std::string& text) {
@@ -138,6 +206,7 @@ enum LongOnly : int {
   WallsOption,
   PngOption,
   CellPixelsOption,
+  OrientationOption,
 };
 
 constexpr option longOptions[] = {
@@ -145,6 +214,7 @@ constexpr option longOptions[] = {
     {"count", required_argument, nullptr, CountOption},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
+    {"orientation", required_argument, nullptr, OrientationOption},
     {"paper", required_argument, nullptr, PaperOption},
     {"pdf", no_argument, nullptr, PdfOption},
     {"png", no_argument, nullptr, PngOption},
@@ -188,10 +258,11 @@ int missingValue(int code, const std::string& argument) {
   }
   const std::string name = named ? argument : std::string("-") + static_cast<char>(code);
   const bool number = code == SeedOption || code == CountOption || code == CellPixelsOption;
-  const char* what = code == 'C'           ? "' needs a folder"
-                     : number              ? "' needs a number"
-                     : code == PaperOption ? "' needs a4 or letter"
-                                           : "' needs thin or solid";
+  const char* what = code == 'C'                 ? "' needs a folder"
+                     : number                    ? "' needs a number"
+                     : code == PaperOption       ? "' needs a paper"
+                     : code == OrientationOption ? "' needs portrait or landscape"
+                                                 : "' needs thin or solid";
   return faultyArgument("'", name, what);
 }
 
@@ -236,13 +307,24 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
       options.output.cellPixels = static_cast<unsigned>(*pixels);
       break;
     }
-    case PaperOption:
-      if (value == "a4" || value == "A4") {
-        options.output.paper = Paper::A4;
-      } else if (value == "letter" || value == "Letter") {
-        options.output.paper = Paper::Letter;
+    case PaperOption: {
+      const std::optional<Paper> paper = paperIn(value);
+      if (!paper) {
+        return faultyArgument(
+            "'--paper' takes a3, a4, a5, letter, legal, or WIDTHxHEIGHT in mm or in, 50 to 1200 "
+            "mm a side, not '",
+            value, "'");
+      }
+      options.output.paper = *paper;
+      break;
+    }
+    case OrientationOption:
+      if (lowerCase(value) == "portrait") {
+        options.output.orientation = Orientation::Portrait;
+      } else if (lowerCase(value) == "landscape") {
+        options.output.orientation = Orientation::Landscape;
       } else {
-        return faultyArgument("'--paper' takes a4 or letter, not '", value, "'");
+        return faultyArgument("'--orientation' takes portrait or landscape, not '", value, "'");
       }
       break;
     default:  // WallsOption

@@ -16,6 +16,7 @@
 #include "memory/pass_memory.h"
 #include "output/file_names.h"
 #include "output/maze_pdf.h"
+#include "output/outputs.h"
 #include "pass/pass.h"
 #include "pass/run_files.h"
 #include "platform/console.h"
@@ -142,11 +143,17 @@ PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& opt
   }
 }
 
-// Takes what the passes are to share and the first maze's seed (none: from the system's source);
-// readies the process and them for the passes.
-void startPasses(Passes& passes, std::optional<std::uint64_t> firstSeed) {
+// Takes what the passes are to share, the options and the first maze's seed (none: from the
+// system's source); readies the process and them for the passes.
+void startPasses(Passes& passes, const OutputOptions& options,
+                 std::optional<std::uint64_t> firstSeed) {
   keepFreedMemory();
   passes.nextSeed = firstSeed;
+  if (!passes.nextSeed && (options.count > 0 || captionsAsked(options))) {
+    // A page shows its maze's seed, so that the seed alone makes it again, and a run's seeds
+    // follow one another, as with --seed.
+    passes.nextSeed = osRandomSeed();
+  }
   // Nothing of it ever reaches a pipe, a file or a dumb terminal.
   if (consoleIsLiveTerminal()) {
     passes.progress = passes.line.hook();
@@ -189,7 +196,7 @@ SizeResult readMazeSize(std::istream& input, MazeSize& size) {
 int runDialogue(std::istream& input, const OutputOptions& options,
                 std::optional<std::uint64_t> firstSeed, std::uint64_t memoryCap) {
   Passes passes;
-  startPasses(passes, firstSeed);
+  startPasses(passes, options, firstSeed);
   bool clear = true;
   for (;;) {
     if (clear) {
@@ -227,13 +234,9 @@ int makeMazes(MazeSize maze, const OutputOptions& options, std::optional<std::ui
                       (std::string("': ") + problem + "\n").c_str());
   }
   const unsigned count = options.count;
-  if (count > 0 && !firstSeed) {
-    // Each sheet shows its seed, and the seeds follow one another, as with --seed.
-    firstSeed = osRandomSeed();
-  }
   Passes passes;
   passes.namedFaults = true;
-  startPasses(passes, firstSeed);
+  startPasses(passes, options, firstSeed);
   PassPlan plan{};
   const std::string size = std::to_string(maze.width) + " x " + std::to_string(maze.height);
   const std::string mazes = count > 0 ? std::to_string(count) + " mazes of " : "a maze of ";

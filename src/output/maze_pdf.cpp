@@ -9,6 +9,7 @@
 
 #include "maze/grid.h"
 #include "output/maze_picture.h"
+#include "output/page_font.h"
 #include "output/spelled.h"
 #include "util/saturating.h"
 
@@ -22,13 +23,20 @@ constexpr double pointsPerMm = 72 / 25.4;
 // The page's content is compressed a buffer at a time; a line's piece is never longer than this.
 constexpr std::size_t contentBufferBytes = std::size_t{1} << 16U;
 constexpr std::size_t pieceBytes = 128;
+// The embedded font goes into the output buffer in pieces of this.
+constexpr std::size_t pieceOfFont = 4096;
 
 // Fixed objects, and the three of each page.
 constexpr unsigned catalogObject = 1;
 constexpr unsigned pagesObject = 2;
 constexpr unsigned fontObject = 3;
 constexpr unsigned infoObject = 4;
-constexpr unsigned firstPageObject = 5;
+constexpr unsigned fontDescriptorObject = 5;
+constexpr unsigned fontFileObject = 6;
+constexpr unsigned firstPageObject = 7;
+
+// The embedded font's name: a subset's, six capitals and a plus before the family's.
+constexpr char fontName[] = "MAZEPF+DejaVuSans";
 
 // Takes a document and bytes no longer than its buffer; adds them to the file.
 void putBytes(PdfDocument& document, const char* bytes, std::size_t length) {
@@ -165,22 +173,30 @@ bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::siz
   return added;
 }
 
-// Takes a line's cells, its y and a document; adds the line's runs of walls as filled cells.
-void addSolidWalls(const GlyphNumber* cells, std::size_t width, std::size_t y,
-                   PdfDocument& document) {
+// Takes a line's cells, the line above's (or null), its y and a document; adds the line's runs
+// of walls as filled cells, and over each run of walls below walls a cell high across the edge
+// between the lines, so that no renderer leaves a light seam where two lines' cells meet.
+void addSolidWalls(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
+                   std::size_t y, PdfDocument& document) {
   char piece[pieceBytes];
   bool added = false;
-  for (std::size_t x = 0; x < width;) {
-    std::size_t length = 0;
-    while (x + length < width && cells[x + length] == 0) {
-      ++length;
+  for (const bool joints : {false, true}) {
+    if (joints && (above == nullptr || y == 0)) {
+      break;
     }
-    if (length > 0) {
-      char* at = decimal(copied(decimal(copied(decimal(piece, x), " "), y), " "), length);
-      addContent(document, piece, copied(at, " 1 re\n"));
-      added = true;
+    for (std::size_t x = 0; x < width;) {
+      std::size_t length = 0;
+      while (x + length < width && cells[x + length] == 0 && (!joints || above[x + length] == 0)) {
+        ++length;
+      }
+      if (length > 0) {
+        char* at = copied(decimal(piece, x), " ");
+        at = joints ? copied(decimal(at, y - 1), ".5 ") : copied(decimal(at, y), " ");
+        addContent(document, piece, copied(decimal(at, length), " 1 re\n"));
+        added = true;
+      }
+      x += std::max<std::size_t>(length, 1);
     }
-    x += std::max<std::size_t>(length, 1);
   }
   if (added) {
     addContent(document, "f\n");
@@ -191,37 +207,22 @@ void addSolidWalls(const GlyphNumber* cells, std::size_t width, std::size_t y,
 // line's walls, and in Ans.pdf its route.
 void addLine(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width, std::size_t y,
              Walls walls, PdfDocument& document) {
-  static constexpr char thin[] = "0 G .1 w\n";
   static constexpr char stroke[] = "S\n";
-  static constexpr char route[] = ".878 0 0 RG .3 w\n";
+  // A red light enough that a grey print shows it halfway between the walls and the paper.
+  static constexpr char route[] = "1 .251 .251 RG .3 w\n";
   if (walls == Walls::Thin) {
-    addContent(document, thin);
+    addContent(document, document.thinWalls);
     if (addMiddleLines(cells, above, width, y, 0, document)) {
       addContent(document, stroke);
     }
   } else {
-    addSolidWalls(cells, width, y, document);
+    addSolidWalls(cells, above, width, y, document);
   }
   if (document.route) {
     addContent(document, route);
     if (addMiddleLines(cells, above, width, y, 2, document)) {
       addContent(document, stroke);
     }
-  }
-}
-
-// Helvetica's widths, in thousandths of its size, of the characters a caption holds.
-unsigned helveticaWidth(char c) {
-  switch (c) {
-    case ' ':
-    case '/':
-    case '\xB7':
-      return 278;
-    case 'x':
-    case 's':
-      return 500;
-    default:  // Digits, 'e' and 'd'.
-      return 556;
   }
 }
 
@@ -273,14 +274,37 @@ bool startPdf(PdfDocument& document) {
   beginObject(document, catalogObject);
   putText(document, "<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
   beginObject(document, fontObject);
+  std::string font = std::string("<</Type/Font/Subtype/TrueType/BaseFont/") + fontName +
+                     "/FirstChar 32/LastChar 255/Widths[";
+  for (std::size_t code = 0; code < 224; ++code) {
+    font += (code == 0 ? "" : " ") + std::to_string(pageFontWidths[code]);
+  }
+  font += "]/FontDescriptor 5 0 R/Encoding/WinAnsiEncoding>>\nendobj\n";
+  putText(document, font);
+  beginObject(document, fontDescriptorObject);
+  const PageFontMetrics& metrics = pageFontMetrics;
+  // Flags 32: the font's characters are of the standard Latin set, which WinAnsiEncoding names.
   putText(document,
-          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>\n"
-          "endobj\n");
+          std::string("<</Type/FontDescriptor/FontName/") + fontName + "/Flags 32/FontBBox[" +
+              std::to_string(metrics.box[0]) + " " + std::to_string(metrics.box[1]) + " " +
+              std::to_string(metrics.box[2]) + " " + std::to_string(metrics.box[3]) +
+              "]/ItalicAngle 0/Ascent " + std::to_string(metrics.ascent) + "/Descent " +
+              std::to_string(metrics.descent) + "/CapHeight " + std::to_string(metrics.capHeight) +
+              "/StemV 80/FontFile2 6 0 R>>\nendobj\n");
+  beginObject(document, fontFileObject);
+  putText(document, "<</Length " + std::to_string(pageFontFileBytes) + "/Length1 " +
+                        std::to_string(pageFontLength) + "/Filter/FlateDecode>>\nstream\n");
+  // Compressed when it was cut, so that it is the same bytes wherever it is written.
+  for (std::size_t at = 0; at < pageFontFileBytes; at += pieceOfFont) {
+    putBytes(document, reinterpret_cast<const char*>(pageFontFile) + at,
+             std::min(pieceOfFont, pageFontFileBytes - at));
+  }
+  putText(document, "\nendstream\nendobj\n");
   return document.written.allWritten();
 }
 
 bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize size) {
-  const PageLayout page = pageLayout(size.width, size.height, options.paper);
+  const PageLayout page = pageLayout(size.width, size.height, options.paper, options.orientation);
   const unsigned first = firstPageObject + 3 * document.pages;
   char text[512];
   char* at = text;
@@ -316,6 +340,7 @@ bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize 
   }
   at = copied(at, "f\n1 J 1 j\n");
   addContent(document, text, at);
+  *copied(fixed(copied(document.thinWalls, "0 G "), page.thinWall), " w\n") = '\0';
   return document.written.allWritten();
 }
 
@@ -330,7 +355,7 @@ void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_
 
 bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze,
                 const std::string& caption) {
-  const PageLayout page = pageLayout(maze.width, maze.height, options.paper);
+  const PageLayout page = pageLayout(maze.width, maze.height, options.paper, options.orientation);
   // In WinAnsiEncoding, whose middle dot is one byte.
   std::string winAnsi;
   for (const char c : caption) {
@@ -340,8 +365,10 @@ bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize ma
   }
   const double size = page.captionSize * page.cellMm * pointsPerMm;
   const double width =
-      std::accumulate(winAnsi.begin(), winAnsi.end(), 0.0,
-                      [size](double sum, char c) { return sum + helveticaWidth(c) * size / 1000; });
+      std::accumulate(winAnsi.begin(), winAnsi.end(), 0.0, [size](double sum, char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return sum + (code >= 32 ? pageFontWidths[code - 32] : 0) * size / 1000;
+      });
   const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
   const double x =
       (page.marginMm + (maze.width / 2.0 - page.left) * page.cellMm) * pointsPerMm - width / 2;
@@ -397,12 +424,13 @@ std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route
   const auto cells = static_cast<std::uint64_t>(width);
   const std::uint64_t xDigits = std::to_string(width).size();
   const std::uint64_t yDigits = std::to_string(height).size();
-  // A run of walls "x y n 1 re\n" covers a cell and the one after it at least. A line through
+  // A run of walls "x y n 1 re\n" covers a cell and the one after it at least, and so does its
+  // joint with the line above, "x y.5 n 1 re\n". A line through
   // the middles "x.5 y.5 m x.5 y.5 l\n" runs along two cells and the one after them at least,
   // or goes up from one cell, which walls may do from every cell, the route from every other.
   const std::uint64_t run = 2 * xDigits + yDigits + 9;
   const std::uint64_t middles = 4 * xDigits + 4 * yDigits + 16;
-  const std::uint64_t solid = (cells + 1) / 2 * run + 4;
+  const std::uint64_t solid = (cells + 1) / 2 * (2 * run + 2) + 4;
   const std::uint64_t thin = (cells + 2) / 3 * middles + cells * middles + 16;
   const std::uint64_t routeBytes =
       route ? (cells + 2) / 3 * middles + (cells + 1) / 2 * middles + 24 : 0;
@@ -412,9 +440,10 @@ std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route
   // What deflate makes of it at the most, as zlib's compressBound says.
   const std::uint64_t compressed =
       saturatingPlus(content, (content >> 12U) + (content >> 14U) + (content >> 25U) + 13 + 6);
-  // A page's objects, and the document's own, with an entry of the table for each.
+  // A page's objects, and the document's own, with an entry of the table for each: the font's
+  // widths and descriptor within 2048 bytes more, and the font itself.
   const std::uint64_t page = saturatingPlus(compressed, 512);
-  return saturatingPlus(2048, saturatingTimes(page, pages));
+  return saturatingPlus(4096 + pageFontFileBytes, saturatingTimes(page, pages));
 }
 
 std::uint64_t pdfMemoryBytes(unsigned pages) {

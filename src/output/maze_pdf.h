@@ -13,10 +13,10 @@
 
 // Maze.pdf and Ans.pdf, with --pdf: the pictures' pages (see maze_picture.h) as a PDF 1.4 file,
 // one page a maze, written as the lines come. The file is
-//   the header; object 1 the catalog, 3 the font (Helvetica, one of the standard fonts, so that
-//   nothing is embedded);
-//   for the k-th page, from 0: object 5 + 3k the page, 6 + 3k its content stream (FlateDecode),
-//   7 + 3k that stream's length, known once it is written;
+//   the header; object 1 the catalog, 3 the font (DejaVu Sans in WinAnsiEncoding, see
+//   page_font.h), 5 its descriptor and 6 the font itself, a subset embedded whole;
+//   for the k-th page, from 0: object 7 + 3k the page, 8 + 3k its content stream (FlateDecode),
+//   9 + 3k that stream's length, known once it is written;
 //   object 2 the page tree, 4 the document information (the program, and with
 //   SOURCE_DATE_EPOCH the creation date), the cross-reference table and the trailer.
 // The content draws in the maze's cells, y downwards, through one transformation: integers for
@@ -36,6 +36,7 @@ struct PdfDocument {
   std::vector<char> content;  // The page's content, before it is compressed.
   std::size_t contentUsed = 0;
   std::uint64_t streamStart = 0;
+  char thinWalls[32] = {};  // What sets the page's pen for thin walls: "0 G .1 w\n".
   DeflateStream stream;
   WriteOutcome written;
 };

@@ -14,15 +14,8 @@ const char answerPictureName[] = "Ans.svg";
 
 namespace {
 
-// A page's printable part, within the margins that printers and browsers keep by default.
-struct PrintablePage {
-  const char* name;  // As CSS's @page size names it.
-  double widthMm;
-  double heightMm;
-};
+// The margins that printers and browsers keep by default, on every side of the paper.
 constexpr double pageMarginMm = 10;
-constexpr PrintablePage a4Page = {"A4", 210 - 2 * pageMarginMm, 297 - 2 * pageMarginMm};
-constexpr PrintablePage letterPage = {"letter", 215.9 - 2 * pageMarginMm, 279.4 - 2 * pageMarginMm};
 
 // The cells of white left around the maze on every side, space for the arrows, and the least
 // that is left where cells are small.
@@ -32,6 +25,10 @@ constexpr double leastMarginMm = 5;
 // that it shows on a large maze too; it fits in the least margin, standing half its length off.
 constexpr double arrowCells = 0.8;
 constexpr double leastArrowMm = 3;
+// A thin wall is this part of a cell wide, and never less than this on paper, so that it
+// prints, but where that would take more than a third of the cell.
+constexpr double thinWallCells = 0.1;
+constexpr double leastThinWallMm = 0.25;
 // The line under the maze: its band below the margin, its letters, and its baseline in the band.
 constexpr double captionBandMm = 7;
 constexpr double captionLetterMm = 3.5;
@@ -41,10 +38,12 @@ constexpr double captionBaselineMm = 4.5;
 // the middle of a run of walls; the route is a round-capped line through the middle of its
 // cells, a third of a cell wide.
 constexpr char wallPathStart[] = "<path stroke=\"#000\" d=\"";
+// A thin wall's width is the page's, which the picture sets for every path that names none.
 constexpr char thinWallPathStart[] =
-    "<path stroke=\"#000\" stroke-width=\".1\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+    "<path stroke=\"#000\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+// A red light enough that a grey print shows it halfway between the walls and the paper.
 constexpr char routePathStart[] =
-    "<path stroke=\"#e00000\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+    "<path stroke=\"#ff4040\" stroke-width=\".3\" stroke-linecap=\"round\" fill=\"none\" d=\"";
 constexpr char pathEnd[] = "\"/>\n";
 
 // A piece of a path, a move and a line of a run: "m gap 0h n" or the first "M x y.5h n", at most
@@ -119,10 +118,12 @@ char* movedTo(char* at, bool movesOn, std::size_t across, std::size_t y, const c
   return copied(decimal(copied(decimal(copied(at, "M"), across), beside), y), ".5");
 }
 
-// Takes a line's cells and its y, and the outputs to draw in (one or two); draws the line's
-// runs of walls as one path in each. Returns false when a write failed.
-bool drawWalls(const GlyphNumber* cells, std::size_t width, std::size_t y, Output* const* outputs,
-               std::size_t count) {
+// Takes a line's cells, the line above's (or null) and its y, and the outputs to draw in (one
+// or two); draws the line's runs of walls as one path in each, and along the edge between the
+// lines each run of walls below walls, a cell high across it, so that no renderer leaves a
+// light seam where two lines' cells meet. Returns false when a write failed.
+bool drawWalls(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width, std::size_t y,
+               Output* const* outputs, std::size_t count) {
   PathOutputs path{outputs, count, wallPathStart, false, {}};
   std::size_t end = 0;  // Where the pen stands, after the last run.
   forEachRun(cells, width, 0, [&](std::size_t x, std::size_t length) {
@@ -131,6 +132,22 @@ bool drawWalls(const GlyphNumber* cells, std::size_t width, std::size_t y, Outpu
     addPiece(path, piece, decimal(copied(at, "h"), length));
     end = x + length;
   });
+  bool joined = false;  // Whether the pen stands on the edge yet.
+  for (std::size_t x = 0; x < width && above != nullptr && y > 0;) {
+    std::size_t length = 0;
+    while (x + length < width && cells[x + length] == 0 && above[x + length] == 0) {
+      ++length;
+    }
+    if (length > 0) {
+      char piece[pieceBytes];
+      char* at = joined ? decimal(copied(piece, "m"), x - end)
+                        : decimal(copied(decimal(copied(piece, "M"), x), " "), y);
+      addPiece(path, piece, decimal(copied(at, joined ? " 0h" : "h"), length));
+      joined = true;
+      end = x + length;
+    }
+    x += std::max<std::size_t>(length, 1);
+  }
   return endPath(path);
 }
 
@@ -166,35 +183,65 @@ bool drawMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::si
   return endPath(path);
 }
 
-}  // namespace
-
-PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper) {
-  const PrintablePage& page = paper == Paper::Letter ? letterPage : a4Page;
+// Takes a size and the paper's sides as it stands; returns where its page puts the maze.
+PageLayout layoutOn(std::int32_t width, std::int32_t height, double paperWidthMm,
+                    double paperHeightMm) {
   const auto w = static_cast<double>(width);
   const auto h = static_cast<double>(height);
   PageLayout layout;
-  layout.widthMm = page.widthMm;
-  layout.heightMm = page.heightMm;
+  layout.widthMm = paperWidthMm - 2 * pageMarginMm;
+  layout.heightMm = paperHeightMm - 2 * pageMarginMm;
   layout.marginMm = pageMarginMm;
-  layout.name = page.name;
   // The maze and its margins fill the page's width or its height, the caption's band below.
-  const double mazeHighMm = page.heightMm - captionBandMm;
+  const double mazeHighMm = layout.heightMm - captionBandMm;
   layout.cellMm =
-      std::min(page.widthMm / (w + 2 * marginCells), mazeHighMm / (h + 2 * marginCells));
+      std::min(layout.widthMm / (w + 2 * marginCells), mazeHighMm / (h + 2 * marginCells));
   if (layout.cellMm * marginCells < leastMarginMm) {
     layout.cellMm =
-        std::min((page.widthMm - 2 * leastMarginMm) / w, (mazeHighMm - 2 * leastMarginMm) / h);
+        std::min((layout.widthMm - 2 * leastMarginMm) / w, (mazeHighMm - 2 * leastMarginMm) / h);
   }
   const double margin = std::max(marginCells, leastMarginMm / layout.cellMm);
   const double band = captionBandMm / layout.cellMm;
-  layout.width = page.widthMm / layout.cellMm;
-  layout.height = page.heightMm / layout.cellMm;
+  layout.width = layout.widthMm / layout.cellMm;
+  layout.height = layout.heightMm / layout.cellMm;
   layout.left = (w - layout.width) / 2;
   layout.top = (h + band - layout.height) / 2;
   layout.arrow = std::max(arrowCells, leastArrowMm / layout.cellMm);
+  layout.thinWall = std::max(thinWallCells, std::min(leastThinWallMm / layout.cellMm, 1.0 / 3));
   layout.captionSize = captionLetterMm / layout.cellMm;
   layout.captionY = h + margin + captionBaselineMm / layout.cellMm;
   return layout;
+}
+
+// Takes room for 32 bytes and a length in millimetres, to a thousandth; writes it with no
+// trailing zeros, "190", "186.375", so that it is as long as the page and no longer.
+void millimetres(char* at, double mm) {
+  const int length = std::snprintf(at, 32, "%.3f", mm);
+  char* end = at + length;
+  while (end[-1] == '0') {
+    --end;
+  }
+  if (end[-1] == '.') {
+    --end;
+  }
+  *end = '\0';
+}
+
+}  // namespace
+
+PageLayout pageLayout(std::int32_t width, std::int32_t height, const Paper& paper,
+                      Orientation orientation) {
+  const double shortMm = std::min(paper.widthUm, paper.heightUm) / 1000.0;
+  const double longMm = std::max(paper.widthUm, paper.heightUm) / 1000.0;
+  const PageLayout upright = layoutOn(width, height, shortMm, longMm);
+  if (orientation == Orientation::Portrait) {
+    return upright;
+  }
+  const PageLayout onItsSide = layoutOn(width, height, longMm, shortMm);
+  if (orientation == Orientation::Landscape || onItsSide.cellMm > upright.cellMm) {
+    return onItsSide;
+  }
+  return upright;
 }
 
 std::string captionOf(std::int32_t width, std::int32_t height, const MazeTicket& maze,
@@ -211,26 +258,39 @@ std::string captionOf(std::int32_t width, std::int32_t height, const MazeTicket&
 
 bool startPicture(bool route, const OutputOptions& options, MazeSize size,
                   const std::string& caption, Output& output) {
-  const PageLayout page = pageLayout(size.width, size.height, options.paper);
+  const PageLayout page = pageLayout(size.width, size.height, options.paper, options.orientation);
   const double a = page.arrow;
+  char widthMm[32];
+  char heightMm[32];
+  char paperWidthMm[32];
+  char paperHeightMm[32];
+  millimetres(widthMm, page.widthMm);
+  millimetres(heightMm, page.heightMm);
+  millimetres(paperWidthMm, page.widthMm + 2 * page.marginMm);
+  millimetres(paperHeightMm, page.heightMm + 2 * page.marginMm);
+  // Thin walls take their width from the picture's, which no other path takes.
+  char pen[48] = "";
+  if (options.walls == Walls::Thin) {
+    std::snprintf(pen, sizeof pen, " stroke-width=\"%.3f\"", page.thinWall);
+  }
   char start[1536];
-  const int bytes =
-      std::snprintf(start, sizeof start,
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.1fmm\" height=\"%.1fmm\" "
-                    "viewBox=\"%.3f %.3f %.3f %.3f\" shape-rendering=\"crispEdges\">\n"
-                    "<title>A maze of %d x %d cells%s</title>\n"
-                    "<style>@page{size:%s portrait;margin:%.0fmm}</style>\n"
-                    "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fff\"/>\n"
-                    // An arrow into the entrance above it and one out of the exit below it.
-                    "<path d=\"M%.3f %.3fh%.3fl%.3f %.3fzM%.3f %.3fh%.3fl%.3f %.3fz\"/>\n"
-                    "<text x=\"%.3f\" y=\"%.3f\" font-family=\"Helvetica, Arial, sans-serif\" "
-                    "font-size=\"%.3f\" text-anchor=\"middle\">%s</text>\n",
-                    page.widthMm, page.heightMm, page.left, page.top, page.width, page.height,
-                    size.width, size.height, route ? ", with its route" : "", page.name,
-                    page.marginMm, page.left, page.top, page.width, page.height, 1.5 - a / 2,
-                    -1.5 * a, a, -a / 2, a, size.width - 1.5 - a / 2, size.height + a / 2, a,
-                    -a / 2, a, size.width / 2.0, page.captionY, page.captionSize, caption.c_str());
+  const int bytes = std::snprintf(
+      start, sizeof start,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%smm\" height=\"%smm\" "
+      "viewBox=\"%.3f %.3f %.3f %.3f\" shape-rendering=\"crispEdges\"%s>\n"
+      "<title>A maze of %d x %d cells%s</title>\n"
+      "<style>@page{size:%smm %smm;margin:%.0fmm}</style>\n"
+      "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fff\"/>\n"
+      // An arrow into the entrance above it and one out of the exit below it.
+      "<path d=\"M%.3f %.3fh%.3fl%.3f %.3fzM%.3f %.3fh%.3fl%.3f %.3fz\"/>\n"
+      "<text x=\"%.3f\" y=\"%.3f\" font-family=\"DejaVu Sans, sans-serif\" "
+      "font-size=\"%.3f\" text-anchor=\"middle\">%s</text>\n",
+      widthMm, heightMm, page.left, page.top, page.width, page.height, pen, size.width, size.height,
+      route ? ", with its route" : "", paperWidthMm, paperHeightMm, page.marginMm, page.left,
+      page.top, page.width, page.height, 1.5 - a / 2, -1.5 * a, a, -a / 2, a,
+      size.width - 1.5 - a / 2, size.height + a / 2, a, -a / 2, a, size.width / 2.0, page.captionY,
+      page.captionSize, caption.c_str());
   return put(output, start, static_cast<std::size_t>(bytes));
 }
 
@@ -242,7 +302,7 @@ bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::s
   if (walls == Walls::Thin) {
     drawn.note(drawMiddleLines(cells, above, width, y, 0, thinWallPathStart, both, 2));
   } else {
-    drawn.note(drawWalls(cells, width, y, both, 2));
+    drawn.note(drawWalls(cells, above, width, y, both, 2));
   }
   drawn.note(drawMiddleLines(cells, above, width, y, 2, routePathStart, answerOnly, 1));
   return drawn.allWritten();
@@ -255,11 +315,12 @@ bool endPicture(Output& output) {
 std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls) {
   const auto cells = static_cast<std::uint64_t>(width);
   // A run "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n) bytes: at
-  // most three a cell. Solid walls are such runs. Lines through the middles add ways up
-  // "m g 1v-1", at most seven and a half bytes a cell for walls, which may stand in every
-  // column, and three and a half for the route, which stands in odd ones. A path's start and
-  // end, with the first run's numbers, take 160 more.
-  const std::uint64_t solid = 160 + 3 * cells;
+  // most three a cell. Solid walls are such runs, and their joints with the line above are
+  // more, after a first "M x y". Lines through the middles add ways up "m g 1v-1", at most
+  // seven and a half bytes a cell for walls, which may stand in every column, and three and a
+  // half for the route, which stands in odd ones. A path's start and end, with the first run's
+  // numbers, take 160 more.
+  const std::uint64_t solid = 160 + 64 + 6 * cells;
   const std::uint64_t wallsLine = walls == Walls::Thin ? solid + 160 + (15 * cells + 1) / 2 : solid;
   const std::uint64_t line = route ? wallsLine + 160 + 3 * cells + (7 * cells + 1) / 2 : wallsLine;
   return saturatingPlus(2048, saturatingTimes(line, static_cast<std::uint64_t>(height)));

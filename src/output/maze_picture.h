@@ -27,21 +27,25 @@ extern const char answerPictureName[];
 struct PageLayout {
   double widthMm = 0;  // The printable part of the paper, within its margins.
   double heightMm = 0;
-  double marginMm = 0;    // Those margins, on every side.
-  const char* name = "";  // The paper, as CSS's @page size names it.
-  double cellMm = 0;      // A cell's side.
+  double marginMm = 0;  // Those margins, on every side.
+  double cellMm = 0;    // A cell's side.
   // The printable part, in cells: its left and top edges, and its width and height.
   double left = 0;
   double top = 0;
   double width = 0;
   double height = 0;
   double arrow = 0;  // An arrow's width and length, in cells; it stands half of that off the maze.
+  // A thin wall's width, in cells: a tenth, but 0.25 mm where that is at most a third.
+  double thinWall = 0;
   double captionSize = 0;  // The line under the maze: its letters' size and where it stands.
   double captionY = 0;
 };
 
-// Takes a size and the paper; returns where its page puts the maze.
-PageLayout pageLayout(std::int32_t width, std::int32_t height, Paper paper);
+// Takes a size, the paper and how the page is to stand; returns where its page puts the maze,
+// with the paper upright (portrait) or on its side (landscape) as asked, or else whichever gives
+// the larger cells, upright where both give the same.
+PageLayout pageLayout(std::int32_t width, std::int32_t height, const Paper& paper,
+                      Orientation orientation);
 
 // Takes a size, the maze's ticket and the run's sheets (0 without --count); returns the line
 // under the maze, in UTF-8: "21 x 15", with " · seed 1234" when there is a seed and " · 3/30"

@@ -1,9 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// The paper the pictures are sized for: portrait, the maze centred within the printer's margins.
-enum class Paper { A4, Letter };
+// The paper the pictures are sized for, its sides in micrometres, so that a size given in
+// millimetres or inches to a thousandth is held exactly; the maze is centred on it within the
+// printer's margins.
+struct Paper {
+  std::uint32_t widthUm = 210000;
+  std::uint32_t heightUm = 297000;
+};
+
+// The sides --paper takes, in micrometres.
+constexpr std::uint32_t minPaperUm = 50000;
+constexpr std::uint32_t maxPaperUm = 1200000;
+
+// The papers --paper knows by name, and their sides.
+struct NamedPaper {
+  const char* name;
+  Paper paper;
+};
+constexpr NamedPaper namedPapers[] = {
+    {"a3", {297000, 420000}},     {"a4", {210000, 297000}},    {"a5", {148000, 210000}},
+    {"letter", {215900, 279400}}, {"legal", {215900, 355600}},
+};
+
+// How a page stands: the way that gives the larger cells, or as asked.
+enum class Orientation { Best, Portrait, Landscape };
 
 // How the pictures draw walls: cells filled black, or lines through their centres that print
 // light.
@@ -24,7 +47,8 @@ struct OutputOptions {
   bool png = false;        // --png: Maze.png and Ans.png too.
   unsigned cellPixels =
       defaultCellPixels;  // --cell-pixels K: a cell of the images, K pixels square.
-  Paper paper = Paper::A4;
+  Paper paper;            // --paper: A4 by default.
+  Orientation orientation = Orientation::Best;  // --orientation.
   Walls walls = Walls::Solid;
   // --count N: the run's N mazes, each a sheet of its own in files numbered by it; 0 for one
   // maze, in files without numbers.

@@ -213,15 +213,16 @@ bool endDocuments(PageWriters& pages, const OutputOptions& options, MazeSize siz
 
 // clang-format off
 const OutputForm outputForms[outputCount] = {
-    // names, perRun, asked, bytesAtMost, writerBytes;
+    // names, perRun, captioned, asked, bytesAtMost, writerBytes;
     // make, output, start, linesAbove, filesApart, drawBand, end
-    {{mazeFileName, answerFileName}, false, always, textBytesAtMost, noWriterBytes,
+    {{mazeFileName, answerFileName}, false, false, always, textBytesAtMost, noWriterBytes,
      nullptr, nullptr, nullptr, false, false, nullptr, nullptr},
-    {{mazePictureName, answerPictureName}, false, picturesAsked, pictureBytes, pictureWriterBytes,
-     makePictures, pictureOutput, startPictures, true, false, drawPictures, endPictures},
-    {{mazeImageName, answerImageName}, false, imagesAsked, imageBytes, imageWriterBytes,
+    {{mazePictureName, answerPictureName}, false, true, picturesAsked, pictureBytes,
+     pictureWriterBytes, makePictures, pictureOutput, startPictures, true, false, drawPictures,
+     endPictures},
+    {{mazeImageName, answerImageName}, false, false, imagesAsked, imageBytes, imageWriterBytes,
      makeImages, imageOutput, startImages, false, true, drawImages, endImages},
-    {{mazeDocumentName, answerDocumentName}, true, documentsAsked, documentBytes,
+    {{mazeDocumentName, answerDocumentName}, true, true, documentsAsked, documentBytes,
      documentWriterBytes, makeDocuments, documentOutput, startDocuments, true, false,
      drawDocuments, endDocuments},
 };
@@ -229,6 +230,11 @@ const OutputForm outputForms[outputCount] = {
 
 bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHoldsPerRun) {
   return form.asked(options) && !(form.perRun && runHoldsPerRun);
+}
+
+bool captionsAsked(const OutputOptions& options) {
+  return std::any_of(std::begin(outputForms), std::end(outputForms),
+                     [&](const OutputForm& form) { return form.captioned && form.asked(options); });
 }
 
 bool drawsLinesAbove(const OutputOptions& options) {

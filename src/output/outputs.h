@@ -34,6 +34,8 @@ struct OutputForm {
   const char* names[2];  // The maze's file and the answer's, before --count numbers them.
   // With --count, one pair for the whole run, a page a maze, rather than a numbered pair a pass.
   bool perRun;
+  // Whether its pages show the line under the maze, which then always names the maze's seed.
+  bool captioned;
   // Takes the options; returns whether they ask for the output.
   bool (*asked)(const OutputOptions& options);
   // Takes a size, the options and whether the file shows the route; returns the most bytes the
@@ -81,6 +83,9 @@ constexpr std::size_t maxPassFiles = 2 * outputCount;
 // Takes an output, the options and whether the run holds the perRun files for the pass; returns
 // whether the pass itself writes the output's files.
 bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHoldsPerRun);
+
+// Takes the options; returns whether a page asked for shows the line under the maze.
+bool captionsAsked(const OutputOptions& options);
 
 // Takes the options; returns whether a page asked for draws each line with the one above it.
 bool drawsLinesAbove(const OutputOptions& options);
