@@ -409,8 +409,10 @@ TEST(Pdf, RenderedInGreyWallsShowNoSeamAndTheRouteStandsBetweenThemAndThePaper) 
     int greyRoute = 0;
     for (std::size_t y = 0; y < cells.size(); ++y) {
       for (std::size_t x = 0; x < cells[y].size(); ++x) {
+        const auto left = static_cast<double>(x);
+        const auto top = static_cast<double>(y);
         if (cells[y][x] == 2) {
-          const auto [column, row] = pixel(x + 0.5, y + 0.5);
+          const auto [column, row] = pixel(left + 0.5, top + 0.5);
           const int shade = grey(column, row);
           greyRoute += shade >= 90 && shade <= 200 ? 0 : 1;
           continue;
@@ -423,7 +425,7 @@ TEST(Pdf, RenderedInGreyWallsShowNoSeamAndTheRouteStandsBetweenThemAndThePaper) 
           for (double along = 0.2; along <= 0.8; along += 0.05) {
             for (const double off : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
               const auto [column, row] =
-                  dx == 1 ? pixel(x + 1.0, y + along) : pixel(x + along, y + 1.0);
+                  dx == 1 ? pixel(left + 1, top + along) : pixel(left + along, top + 1);
               const int shade = dx == 1 ? grey(column + off, row) : grey(column, row + off);
               seams += shade > 32 ? 1 : 0;
             }
