@@ -193,8 +193,8 @@ SizeResult readMazeSize(std::istream& input, MazeSize& size) {
   }
 }
 
-int runDialogue(std::istream& input, const OutputOptions& options,
-                std::optional<std::uint64_t> firstSeed, std::uint64_t memoryCap) {
+int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t memoryCap,
+                std::optional<std::uint64_t> firstSeed) {
   Passes passes;
   startPasses(passes, options, firstSeed);
   bool clear = true;
@@ -227,8 +227,8 @@ int runDialogue(std::istream& input, const OutputOptions& options,
   }
 }
 
-int makeMazes(MazeSize maze, const OutputOptions& options, std::optional<std::uint64_t> firstSeed,
-              std::uint64_t memoryCap) {
+int makeMazes(MazeSize maze, const OutputOptions& options, std::uint64_t memoryCap,
+              std::optional<std::uint64_t> firstSeed) {
   if (const char* problem = folderProblem(options.folder)) {
     return cannotMake("cannot write files into '", options.folder.empty() ? "." : options.folder,
                       (std::string("': ") + problem + "\n").c_str());

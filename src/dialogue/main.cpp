@@ -22,9 +22,9 @@ int runProgram(void* context) {
     return *status;
   }
   if (options.size) {
-    return makeMazes(*options.size, options.output, options.seed);
+    return makeMazes(*options.size, options.output, noMemoryCap, options.seed);
   }
-  return runDialogue(std::cin, options.output, options.seed);
+  return runDialogue(std::cin, options.output, noMemoryCap, options.seed);
 }
 
 }  // namespace
