@@ -99,7 +99,19 @@ void sendSanitizerReportsTo(int fd) {
 }  // namespace
 
 std::string captureConsole(const std::function<void()>& body) {
-  std::FILE* sink = std::tmpfile();
+  // A file of its own in the temporary folder, not tmpfile()'s: mingw's makes its files in the
+  // drive's root, under names that a test running beside this one may take first, and then
+  // gives none.
+  std::random_device random;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("maze-console-" + std::to_string(random()) + "-" + std::to_string(random()));
+  std::FILE* sink = std::fopen(path.string().c_str(), "w+b");
+  if (sink == nullptr) {
+    ADD_FAILURE() << "no file to take the console's text: " << path;
+    body();
+    return "";
+  }
   std::fflush(stderr);
   const int saved = dup(fileno(stderr));
   dup2(fileno(sink), fileno(stderr));
@@ -117,6 +129,8 @@ std::string captureConsole(const std::function<void()>& body) {
     text.append(block, n);
   }
   std::fclose(sink);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   return text;
 }
 
