@@ -331,15 +331,14 @@ TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   EXPECT_EQ(run.err,
             "maze: the files of a maze of 1001 x 1001 cells need more disk space than "
             "is free\n");
-  // 360 KB of text fit; the pictures beside them do not.
-  small.arguments = {"-q", "301", "301"};
+  // 644 KB of text fit; the pictures beside them, 1.1 MB more, do not.
+  small.arguments = {"-q", "401", "401"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
-  small.arguments = {"--svg", "-q", "301", "301"};
+  small.arguments = {"--svg", "-q", "401", "401"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
-  // Nor do the images of 8 pixels a cell, 2 MB had they not compressed; those of one do.
+  // The images of 301 x 301 at 8 pixels a cell would take 2 MB had they not compressed; they
+  // take 55 KB, and are made.
   small.arguments = {"--png", "-q", "301", "301"};
-  EXPECT_EQ(runMaze("", dir.path(), small).status, 1);
-  small.arguments = {"--png", "--cell-pixels", "1", "-q", "301", "301"};
   EXPECT_EQ(runMaze("", dir.path(), small).status, 0);
   // A run of --count is checked whole, before its first maze: ten of 101 x 101 fit, thirty not.
   small.arguments = {"-q", "--count", "30", "101", "101"};

@@ -1196,105 +1196,88 @@ TEST_F(DiskCheckOnBtrfs, ThatANameLinksToTheSpaceJustFreedThereCounts) {
   EXPECT_EQ(std::filesystem::file_size("disk/Maze.txt"), textFileBytes(3001, 3001));
 }
 
-TEST(DiskCheck, OnATmpfsEdgeTheLargestSizeAcceptedIsTheLastWhosePagesBoundsFit) {
+// Takes a command line; runs it in a folder of its own, with no limit, and returns what its
+// files take of a tmpfs, each whole in 4 KiB blocks, with the disk check's reserve of 64 KiB.
+std::uint64_t diskTakenBy(const std::vector<std::string>& arguments) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = arguments;
+  EXPECT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  const std::filesystem::directory_iterator files(dir.path());
+  return std::accumulate(begin(files), end(files), std::uint64_t{64} << 10U,
+                         [](std::uint64_t sum, const std::filesystem::directory_entry& file) {
+                           return sum + diskBytesOf(file.file_size(), 4096);
+                         });
+}
+
+TEST(DiskCheck, OnATmpfsEdgeARunIsRefusedOnlyWhereItsFilesDoNotFitAndFillsNoDisk) {
   if (!onLinux()) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
   }
-  // Every file's bound, each whole in blocks, and a reserve, on a fresh tmpfs of 4 MiB, all
-  // free: the text files, the pictures (Ans.svg with its route) and the PDFs.
+  // On a fresh tmpfs of 4 MiB: a maze with every output, and a run of two with the run's PDFs,
+  // whose bounds, had the pages not compressed, stop being true long before their files fill
+  // the disk. A run whose files fit with half the disk to spare is made; one that is made is
+  // whole; one whose files do not fit is refused up front.
   constexpr std::uint64_t free = 4 << 20;
-  constexpr std::uint64_t block = 4096;
-  const auto need = [&](std::int32_t side, bool pdf) {
-    const std::uint64_t files[] = {textFileBytes(side, side),
-                                   textFileBytes(side, side),
-                                   pictureBytesAtMost(side, side, false),
-                                   pictureBytesAtMost(side, side, true),
-                                   pdf ? pdfBytesAtMost(side, side, false, Walls::Solid, 1) : 0,
-                                   pdf ? pdfBytesAtMost(side, side, true, Walls::Solid, 1) : 0};
-    // The reserve, 16 blocks or 64 KiB, and each file.
-    return std::accumulate(
-        std::begin(files), std::end(files), std::uint64_t{64} << 10U,
-        [&](std::uint64_t sum, std::uint64_t bytes) { return sum + diskBytesOf(bytes, block); });
+  const std::vector<std::string> cases[] = {
+      {"--svg", "--pdf", "--png"},
+      {"--count", "2", "--pdf", "--png", "--cell-pixels", "2"},
   };
-  for (const bool pdf : {false, true}) {
-    SCOPED_TRACE(pdf ? "--svg --pdf" : "--svg");
-    TempDir dir;
-    Surroundings small;
-    small.fileSystemBytes = free;
-    small.arguments = {"-q", "--svg"};
-    if (pdf) {
-      small.arguments.emplace_back("--pdf");
+  for (const std::vector<std::string>& options : cases) {
+    int made = 0;
+    int refused = 0;
+    for (std::int32_t side = 101; side <= 901; side += 100) {
+      std::vector<std::string> arguments = {"-q", "--seed", "5"};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      arguments.push_back(std::to_string(side));
+      arguments.push_back(std::to_string(side));
+      SCOPED_TRACE(arguments.back() + ", " + options.front());
+      const std::uint64_t taken = diskTakenBy(arguments);
+      TempDir dir;
+      Surroundings small;
+      small.fileSystemBytes = free;
+      small.arguments = arguments;
+      const MazeRun run = runMaze("", dir.path(), small);
+      if (run.status == 125) {
+        GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+      }
+      if (taken <= free / 2) {
+        EXPECT_EQ(run.status, 0) << taken << " bytes refused: " << run.err;
+      }
+      if (taken > free) {
+        EXPECT_EQ(run.status, 1) << taken << " bytes accepted";
+      }
+      if (run.status == 0) {
+        EXPECT_EQ(run.err, "");
+        ++made;
+      } else {
+        EXPECT_NE(run.err.find("need more disk space than is free"), std::string::npos) << run.err;
+        ++refused;
+      }
     }
-    std::string offered;
-    for (std::int32_t side = 601; side >= 7; side -= 2) {
-      offered += std::to_string(side) + " " + std::to_string(side) + "\n";
-    }
-    const MazeRun run = runMaze(offered + "0\n0\n", dir.path(), small);
-    if (run.status == 125) {
-      GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
-    }
-    EXPECT_EQ(run.status, 0);
-    const std::size_t echo = run.err.rfind(',');
-    ASSERT_NE(echo, std::string::npos);
-    const std::int32_t accepted = std::stoi(run.err.substr(echo + 1));
-    EXPECT_LT(accepted, 601) << "the largest offered does not fit";
-    EXPECT_LE(need(accepted, pdf), free);
-    EXPECT_GT(need(accepted + 2, pdf), free) << "one cell more on a side fits too";
-    EXPECT_EQ(run.err.find("Can not Write"), std::string::npos);
+    EXPECT_GT(made, 0);
+    EXPECT_GT(refused, 0) << "none too large";
   }
 }
 
-TEST(DiskCheck, OnATmpfsEdgeARunOfSheetsIsCheckedWithEverySheetsFilesAndItsOwn) {
+TEST(DiskCheck, InTheDialogueASizeWhosePagesFitIsAcceptedAndEachRepeatIsMeasuredAgain) {
   if (!onLinux()) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
   }
-  // Two sheets' text files and images, and the run's PDFs of two pages, each whole in blocks,
-  // and a reserve, on a fresh tmpfs of 4 MiB.
-  constexpr std::uint64_t free = 4 << 20;
-  constexpr std::uint64_t block = 4096;
-  constexpr unsigned sheets = 2;
-  const auto need = [&](std::int32_t side) {
-    const std::uint64_t sheet[] = {textFileBytes(side, side), textFileBytes(side, side),
-                                   pngBytesAtMost(side, side, false, 2),
-                                   pngBytesAtMost(side, side, true, 2)};
-    const std::uint64_t run[] = {pdfBytesAtMost(side, side, false, Walls::Solid, sheets),
-                                 pdfBytesAtMost(side, side, true, Walls::Solid, sheets)};
-    const auto blocks = [&](std::uint64_t sum, std::uint64_t bytes) {
-      return sum + diskBytesOf(bytes, block);
-    };
-    // The reserve, 16 blocks or 64 KiB, each sheet's files and the run's.
-    return std::accumulate(std::begin(run), std::end(run), std::uint64_t{64} << 10U, blocks) +
-           sheets * std::accumulate(std::begin(sheet), std::end(sheet), std::uint64_t{0}, blocks);
-  };
-  TempDir dir;
+  // 401 x 401 with its pictures and PDFs: more than 4 MiB in bounds, 2.3 MB made. On 4 MiB the
+  // first maze is made, and its repeats, each checked with its own files, in the place of the
+  // one before.
   Surroundings small;
-  small.fileSystemBytes = free;
-  // From a side too large down, the first the check accepts.
-  std::int32_t accepted = 0;
-  for (std::int32_t side = 401; side >= 7 && accepted == 0; side -= 2) {
-    small.arguments = {"-q",
-                       "--count",
-                       std::to_string(sheets),
-                       "--pdf",
-                       "--png",
-                       "--cell-pixels",
-                       "2",
-                       std::to_string(side),
-                       std::to_string(side)};
-    const MazeRun run = runMaze("", dir.path(), small);
-    if (run.status == 125) {
-      GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
-    }
-    if (run.status == 0) {
-      accepted = side;
-    } else {
-      ASSERT_EQ(run.err, "maze: the files of 2 mazes of " + std::to_string(side) + " x " +
-                             std::to_string(side) + " cells need more disk space than is free\n");
-    }
+  small.fileSystemBytes = 4 << 20;
+  small.arguments = {"-q", "--svg", "--pdf", "--seed", "5"};
+  TempDir dir;
+  const MazeRun run = runMaze("401 401\n1\n1\n0\n0\n", dir.path(), small);
+  if (run.status == 125) {
+    GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
   }
-  EXPECT_LT(accepted, 401) << "the largest offered does not fit";
-  EXPECT_LE(need(accepted), free);
-  EXPECT_GT(need(accepted + 2), free) << "one cell more on a side fits too";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.find(withPlatformLineEnds(diskShort)), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Can not Write"), std::string::npos);
 }
 
 TEST(DiskCheck, AViewRedirectedToAFileIsCountedOnItsDisk) {

@@ -17,6 +17,7 @@
 #include "output/file_names.h"
 #include "output/maze_pdf.h"
 #include "output/outputs.h"
+#include "pass/measured_run.h"
 #include "pass/pass.h"
 #include "pass/run_files.h"
 #include "platform/console.h"
@@ -54,25 +55,6 @@ bool sizeAcceptable(MazeSize size) {
   return size.height % 2 != 0 && size.width % 2 != 0 && size.width >= 7 && size.height >= 7;
 }
 
-// Takes the input stream, the memory cap, the output options and where to put the size and the
-// plan of the pass; asks for sizes until one is acceptable and its pass has headroom. Returns
-// EndOfInput when the input runs out first.
-SizeResult acceptSizeWithHeadroom(std::istream& input, std::uint64_t memoryCap,
-                                  const OutputOptions& options, MazeSize& size, PassPlan& plan) {
-  for (;;) {
-    if (readMazeSize(input, size) == SizeResult::EndOfInput) {
-      return SizeResult::EndOfInput;
-    }
-    const PassHeadroom headroom =
-        headroomForPass(size.width, size.height, memoryCap, options, plan);
-    if (headroom == PassHeadroom::Enough) {
-      return SizeResult::Accepted;
-    }
-    writeDialogueText(headroom == PassHeadroom::DiskShort ? DialogueText::DiskShort
-                                                          : DialogueText::OutOfMemory);
-  }
-}
-
 // What the passes of a dialogue or of a command share: where their mazes take their seeds (with
 // --seed, each the one after the maze before it's, and without, the start rooms from the
 // system's source) and the progress line they are shown on.
@@ -85,6 +67,47 @@ struct Passes {
   // line, as GNU programs do, rather than in the dialogue's words.
   bool namedFaults = false;
 };
+
+// Takes the size, the memory cap, the output options, what the passes share, where to put the
+// plan of the next pass and whether its files were measured; checks the headroom of that pass
+// (with --count, of the run) by the most its files could take, and where the disk has not that,
+// by what its mazes' files do take, made first into no file with the seeds they will have.
+// Returns what stands in the way, if anything.
+PassHeadroom checkHeadroom(MazeSize size, std::uint64_t memoryCap, const OutputOptions& options,
+                           const Passes& passes, PassPlan& plan, bool& measured) {
+  measured = false;
+  const PassHeadroom headroom = headroomForPass(size.width, size.height, memoryCap, options, plan);
+  if (headroom != PassHeadroom::DiskShort || !passes.nextSeed) {
+    return headroom;
+  }
+  const std::optional<std::vector<std::uint64_t>> bytes =
+      measureRunFiles(size, options, *passes.nextSeed, plan);
+  if (!bytes) {
+    return headroom;
+  }
+  measured = true;
+  return headroomForPass(size.width, size.height, memoryCap, options, plan, &*bytes);
+}
+
+// Takes the input stream, the memory cap, the output options, what the passes share and where
+// to put the size, the plan of the pass and whether its files were measured; asks for sizes
+// until one is acceptable and its pass has headroom. Returns EndOfInput when the input runs out
+// first.
+SizeResult acceptSizeWithHeadroom(std::istream& input, std::uint64_t memoryCap,
+                                  const OutputOptions& options, const Passes& passes,
+                                  MazeSize& size, PassPlan& plan, bool& measured) {
+  for (;;) {
+    if (readMazeSize(input, size) == SizeResult::EndOfInput) {
+      return SizeResult::EndOfInput;
+    }
+    const PassHeadroom headroom = checkHeadroom(size, memoryCap, options, passes, plan, measured);
+    if (headroom == PassHeadroom::Enough) {
+      return SizeResult::Accepted;
+    }
+    writeDialogueText(headroom == PassHeadroom::DiskShort ? DialogueText::DiskShort
+                                                          : DialogueText::OutOfMemory);
+  }
+}
 
 // Takes the size, the maze's ticket, the output options, the plan of the pass, what the passes
 // share, the run's PDFs (null for the pass's own) and where to hand the thread that removes the
@@ -105,7 +128,7 @@ std::optional<RenderResult> runPass(MazeSize size, const MazeTicket& maze,
   return result;
 }
 
-enum class PassesEnd { Declined, OutOfMemory };
+enum class PassesEnd { Declined, OutOfMemory, DiskShort };
 
 // Takes what the passes share and the maze's sheet (0 without --count); returns the next maze's
 // ticket, with its seed.
@@ -117,10 +140,12 @@ MazeTicket nextMaze(Passes& passes, unsigned sheet = 0) {
   return maze;
 }
 
-// Takes the input stream, the size, the output options, the plan of a pass of the size and what
-// the passes share; runs passes for as long as the user asks for another. Returns why they ended.
+// Takes the input stream, the size, the output options, the memory cap, the plan of a pass of
+// the size, whether its files were measured and what the passes share; runs passes for as long
+// as the user asks for another, each measured again first where the first was, since another
+// maze's files take other bytes. Returns why they ended.
 PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& options,
-                    const PassPlan& plan, Passes& passes) {
+                    std::uint64_t memoryCap, PassPlan plan, bool measured, Passes& passes) {
   // Removes a pass's old files while its question waits, and is done before anything follows.
   Thread cleanup;
   const auto waitForCleanup = [&cleanup] {
@@ -140,6 +165,12 @@ PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& opt
       return PassesEnd::Declined;
     }
     clearConsole();
+    if (measured) {
+      const PassHeadroom headroom = checkHeadroom(size, memoryCap, options, passes, plan, measured);
+      if (headroom != PassHeadroom::Enough) {
+        return headroom == PassHeadroom::DiskShort ? PassesEnd::DiskShort : PassesEnd::OutOfMemory;
+      }
+    }
   }
 }
 
@@ -149,9 +180,9 @@ void startPasses(Passes& passes, const OutputOptions& options,
                  std::optional<std::uint64_t> firstSeed) {
   keepFreedMemory();
   passes.nextSeed = firstSeed;
-  if (!passes.nextSeed && (options.count > 0 || captionsAsked(options))) {
-    // A page shows its maze's seed, so that the seed alone makes it again, and a run's seeds
-    // follow one another, as with --seed.
+  if (!passes.nextSeed && (options.count > 0 || pagesAsked(options))) {
+    // A page shows its maze's seed, so that the seed alone makes it again; a run's seeds follow
+    // one another, as with --seed; and a maze of a seed can be measured before it is made.
     passes.nextSeed = osRandomSeed();
   }
   // Nothing of it ever reaches a pipe, a file or a dumb terminal.
@@ -204,18 +235,21 @@ int runDialogue(std::istream& input, const OutputOptions& options, std::uint64_t
     }
     MazeSize size;
     PassPlan plan{};
-    if (acceptSizeWithHeadroom(input, memoryCap, options, size, plan) == SizeResult::EndOfInput) {
+    bool measured = false;
+    if (acceptSizeWithHeadroom(input, memoryCap, options, passes, size, plan, measured) ==
+        SizeResult::EndOfInput) {
       // Ends the prompt's line, so that the shell's prompt does not follow it.
       writeConsole("\n");
       return 1;
     }
-    const PassesEnd end = runPasses(input, size, options, plan, passes);
+    const PassesEnd end = runPasses(input, size, options, memoryCap, plan, measured, passes);
     // What the passes kept for one another goes back before the next question, which may wait
     // long and is followed by the memory check of a new size.
     returnFreedMemory();
-    if (end == PassesEnd::OutOfMemory) {
+    if (end != PassesEnd::Declined) {
       // As for a size refused up front: the message, then the size questions below it.
-      writeDialogueText(DialogueText::OutOfMemory);
+      writeDialogueText(end == PassesEnd::DiskShort ? DialogueText::DiskShort
+                                                    : DialogueText::OutOfMemory);
       clear = false;
       continue;
     }
@@ -240,7 +274,8 @@ int makeMazes(MazeSize maze, const OutputOptions& options, std::uint64_t memoryC
   PassPlan plan{};
   const std::string size = std::to_string(maze.width) + " x " + std::to_string(maze.height);
   const std::string mazes = count > 0 ? std::to_string(count) + " mazes of " : "a maze of ";
-  const PassHeadroom headroom = headroomForPass(maze.width, maze.height, memoryCap, options, plan);
+  bool measured = false;
+  const PassHeadroom headroom = checkHeadroom(maze, memoryCap, options, passes, plan, measured);
   if (headroom == PassHeadroom::MemoryShort) {
     return cannotMake("a maze of ", size,
                       " cells needs more memory than this process can have now\n");

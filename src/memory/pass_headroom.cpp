@@ -47,10 +47,12 @@ void addFiles(PassFileSizes& files, const std::string& folder, const PassFileNam
   files.count = files.paths.size();
 }
 
-// Takes a size and the output options; returns the files a pass at that size writes, and with
-// --count those of every pass of the run and its PDFs. Throws std::bad_alloc when there is no
-// memory for their paths.
-PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const OutputOptions& options) {
+// Takes a size, the output options and the bytes each file takes as measured (or null); returns
+// the files a pass at that size writes, and with --count those of every pass of the run and its
+// PDFs, each with its bytes as measured or else the most it could take. Throws std::bad_alloc
+// when there is no memory for their paths.
+PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const OutputOptions& options,
+                            const std::vector<std::uint64_t>* measured) {
   PassFileSizes files;
   files.viewBytes = options.view ? saturatingTimes(viewBytes(width, height), mazesOf(options)) : 0;
   // Takes the names of a pass's files or the run's and which outputs they are the files of, in
@@ -70,9 +72,16 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
   const auto passFiles = [&](const OutputForm& form) {
     return passWrites(form, options, runHoldsPerRun);
   };
+  // Takes the files as counted; gives them their measured bytes, where there are as many.
+  const auto measuredIn = [&](PassFileSizes& counted) {
+    if (measured != nullptr && measured->size() == counted.count) {
+      counted.bytes = *measured;
+    }
+  };
   if (options.count == 0) {
     add(passFileNames(options, 0, false), passFiles);
     files.filesAtOnce = files.count;
+    measuredIn(files);
     return files;
   }
   for (unsigned sheet = 1; sheet <= options.count; ++sheet) {
@@ -82,6 +91,7 @@ PassFileSizes passFileSizes(std::int32_t width, std::int32_t height, const Outpu
   const PassFileNames runNames = runFileNames(options);
   add(runNames, [&](const OutputForm& form) { return form.perRun && form.asked(options); });
   files.filesAtOnce += runNames.count;
+  measuredIn(files);
   return files;
 }
 
@@ -225,14 +235,15 @@ bool settleFileSystems(const PassFileSizes& files) {
 }  // namespace
 
 PassHeadroom headroomForPass(std::int32_t width, std::int32_t height, std::uint64_t memoryCap,
-                             const OutputOptions& options, PassPlan& plan) {
+                             const OutputOptions& options, PassPlan& plan,
+                             const std::vector<std::uint64_t>* measured) {
   try {
     // The files' paths take memory too, which may be what is short.
-    PassFileSizes files = passFileSizes(width, height, options);
+    PassFileSizes files = passFileSizes(width, height, options, measured);
     DiskFit disk = filesFitOnDisk(options, files);
     // Right after a pass, btrfs still counts what its files will take as free.
     if (disk.close && settleFileSystems(files)) {
-      files = passFileSizes(width, height, options);
+      files = passFileSizes(width, height, options, measured);
       disk = filesFitOnDisk(options, files);
     }
     const SystemHeadroom system = systemHeadroom(memoryCap);

@@ -14,9 +14,10 @@ bool writeOutTo(Output& buffer, Output& sink) {
     return false;
   }
   errno = 0;
-  const bool written = sink.file != nullptr ? std::fwrite(buffer.bytes.data(), 1, buffer.used,
+  const bool written =
+      sink.counted || (sink.file != nullptr ? std::fwrite(buffer.bytes.data(), 1, buffer.used,
                                                           sink.file) == buffer.used
-                                            : writeConsole(buffer.bytes.data(), buffer.used);
+                                            : writeConsole(buffer.bytes.data(), buffer.used));
   if (written) {
     sink.written += buffer.used;
     wroteBehind(sink.behind, buffer.used);

@@ -19,6 +19,9 @@ struct Output {
   std::uint64_t written = 0;  // The bytes written whole before any write failed.
   bool failed = false;
   int error = 0;  // Why the failed write failed: an errno value.
+  // Whether what is written out is only counted, going nowhere: a pass measured before it is
+  // made.
+  bool counted = false;
 };
 
 // Whether every one of a run of writes went through. Each is made before it is noted, whatever

@@ -213,16 +213,15 @@ bool endDocuments(PageWriters& pages, const OutputOptions& options, MazeSize siz
 
 // clang-format off
 const OutputForm outputForms[outputCount] = {
-    // names, perRun, captioned, asked, bytesAtMost, writerBytes;
+    // names, perRun, asked, bytesAtMost, writerBytes;
     // make, output, start, linesAbove, filesApart, drawBand, end
-    {{mazeFileName, answerFileName}, false, false, always, textBytesAtMost, noWriterBytes,
+    {{mazeFileName, answerFileName}, false, always, textBytesAtMost, noWriterBytes,
      nullptr, nullptr, nullptr, false, false, nullptr, nullptr},
-    {{mazePictureName, answerPictureName}, false, true, picturesAsked, pictureBytes,
-     pictureWriterBytes, makePictures, pictureOutput, startPictures, true, false, drawPictures,
-     endPictures},
-    {{mazeImageName, answerImageName}, false, false, imagesAsked, imageBytes, imageWriterBytes,
+    {{mazePictureName, answerPictureName}, false, picturesAsked, pictureBytes, pictureWriterBytes,
+     makePictures, pictureOutput, startPictures, true, false, drawPictures, endPictures},
+    {{mazeImageName, answerImageName}, false, imagesAsked, imageBytes, imageWriterBytes,
      makeImages, imageOutput, startImages, false, true, drawImages, endImages},
-    {{mazeDocumentName, answerDocumentName}, true, true, documentsAsked, documentBytes,
+    {{mazeDocumentName, answerDocumentName}, true, documentsAsked, documentBytes,
      documentWriterBytes, makeDocuments, documentOutput, startDocuments, true, false,
      drawDocuments, endDocuments},
 };
@@ -232,9 +231,10 @@ bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHo
   return form.asked(options) && !(form.perRun && runHoldsPerRun);
 }
 
-bool captionsAsked(const OutputOptions& options) {
-  return std::any_of(std::begin(outputForms), std::end(outputForms),
-                     [&](const OutputForm& form) { return form.captioned && form.asked(options); });
+bool pagesAsked(const OutputOptions& options) {
+  return std::any_of(std::begin(outputForms), std::end(outputForms), [&](const OutputForm& form) {
+    return form.make != nullptr && form.asked(options);
+  });
 }
 
 bool drawsLinesAbove(const OutputOptions& options) {

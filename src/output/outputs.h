@@ -34,8 +34,6 @@ struct OutputForm {
   const char* names[2];  // The maze's file and the answer's, before --count numbers them.
   // With --count, one pair for the whole run, a page a maze, rather than a numbered pair a pass.
   bool perRun;
-  // Whether its pages show the line under the maze, which then always names the maze's seed.
-  bool captioned;
   // Takes the options; returns whether they ask for the output.
   bool (*asked)(const OutputOptions& options);
   // Takes a size, the options and whether the file shows the route; returns the most bytes the
@@ -84,8 +82,8 @@ constexpr std::size_t maxPassFiles = 2 * outputCount;
 // whether the pass itself writes the output's files.
 bool passWrites(const OutputForm& form, const OutputOptions& options, bool runHoldsPerRun);
 
-// Takes the options; returns whether a page asked for shows the line under the maze.
-bool captionsAsked(const OutputOptions& options);
+// Takes the options; returns whether they ask for pages: outputs of a writer of their own.
+bool pagesAsked(const OutputOptions& options);
 
 // Takes the options; returns whether a page asked for draws each line with the one above it.
 bool drawsLinesAbove(const OutputOptions& options);

@@ -44,20 +44,25 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const MazeTicket&
       }
     }
   }
-  bool opened =
-      openPassFiles(options.folder, names, plan.replaceFiles, !run.folderHeld, files, fault);
+  const bool measuring = run.measured != nullptr;
+  // A measured pass is made and spelled as always, into no file, each file's bytes counted.
+  for (std::size_t i = 0; i < next && measuring; ++i) {
+    files.outputs[i]->counted = true;
+  }
+  bool opened = measuring || openPassFiles(options.folder, names, plan.replaceFiles,
+                                           !run.folderHeld, files, fault);
   // Made whether or not the files could be opened, so that the mazes after it are the same.
   try {
     make();
   } catch (...) {
-    if (opened) {
+    if (opened && !measuring) {
       abandonPassFiles(files);
     }
     throw;
   }
   // Only now does a file written in place lose its old text: a stop while the maze was made
   // keeps it.
-  opened = opened && readyPassFiles(files, fault);
+  opened = opened && (measuring || readyPassFiles(files, fault));
   if (quadsGiven) {
     // Within its capacity: no allocation.
     spare->resize(static_cast<std::size_t>(plan.text.quadBytes));
@@ -66,6 +71,13 @@ RenderResult renderMazeMadeMeanwhile(const TextSource& source, const MazeTicket&
   if (!opened) {
     reportProgress(run.progress, Stage::Done);
     return RenderResult::NotOpened;
+  }
+  if (measuring) {
+    writeFiles(source, buffers, pages, run.progress);
+    for (std::size_t i = 0; i < next; ++i) {
+      run.measured[i] = files.outputs[i]->written;
+    }
+    return RenderResult::Written;
   }
   if (plan.writeBehind) {
     for (std::size_t i = 0; i < files.count; ++i) {

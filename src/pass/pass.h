@@ -25,11 +25,13 @@ enum class RenderResult { Written, NotOpened, NotWritten, NotShown };
 
 // What a run lends each of its passes: with --count, its Maze.pdf and Ans.pdf (two), open, which
 // the pass adds its page to (null for the pass's own with --pdf), and whether it holds the folder
-// for all its passes; and who is told how far a pass has got.
+// for all its passes; who is told how far a pass has got; and, for a pass that is only measured,
+// where the bytes of its files go, in their names' order (null for a pass that writes them).
 struct PassRun {
   PdfDocument* documents = nullptr;
   bool folderHeld = false;
   ProgressHook progress;
+  std::uint64_t* measured = nullptr;
 };
 
 // Takes the size, the maze's ticket, the options, the memory check's plan, what the run lends
