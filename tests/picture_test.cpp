@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "output/file_names.h"
 #include "output/maze_picture.h"
 #include "png.h"
 #include "run_maze.h"
@@ -168,12 +169,13 @@ bool shows(const Image& image, double column, double row, Shade shade) {
   }
 }
 
-// Takes a drawing of a picture, where a unit's point falls in it, and the maze's cells;
-// checks every cell's centre, the arrows above the entrance and below the exit, and the white
-// margin beside the maze. Returns how many points were wrong.
+// Takes a drawing of a picture, where a unit's point falls in it, the maze's cells, whether the
+// route is drawn and the arrows' length in cells; checks every cell's centre, the arrows above
+// the entrance and below the exit, and the white margin beside the maze. Returns how many points
+// were wrong.
 int expectPictureOf(const Image& image,
                     const std::function<std::pair<double, double>(double, double)>& at,
-                    const std::vector<std::vector<int>>& cells, bool route) {
+                    const std::vector<std::vector<int>>& cells, bool route, double arrow = 0.8) {
   const auto height = static_cast<int>(cells.size());
   const auto width = static_cast<int>(cells.front().size());
   int wrong = 0;
@@ -194,8 +196,9 @@ int expectPictureOf(const Image& image,
              "cell");
     }
   }
-  expect(1.5, -0.9, Shade::Dark, "the entrance's arrow");
-  expect(width - 1.5, height + 0.7, Shade::Dark, "the exit's arrow");
+  // Halfway along each arrow, which stands half its length off the maze.
+  expect(1.5, -arrow, Shade::Dark, "the entrance's arrow");
+  expect(width - 1.5, height + arrow, Shade::Dark, "the exit's arrow");
   expect(-1, height / 2.0, Shade::Light, "the margin");
   return wrong;
 }
@@ -325,43 +328,68 @@ TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
   if (onPath("pdftoppm").empty() || onPath("pdftotext").empty()) {
     GTEST_SKIP() << "no pdftoppm and pdftotext on PATH (Debian's poppler-utils)";
   }
-  for (const char* walls : {"solid", "thin"}) {
-    SCOPED_TRACE(walls);
+  struct Case {
+    std::vector<std::string> options;  // Besides --pdf -q --seed 77 and the size.
+    std::int32_t width;
+    std::int32_t height;
+    Paper paper;
+    unsigned sheets;  // With --count; 0 for one maze, in files without numbers.
+    int dotsPerInch;  // Enough for a few dots a cell, and for thin walls' middles.
+  };
+  const Case cases[] = {
+      {{"--count", "3"}, 21, 15, Paper{}, 3, 150},
+      {{"--walls", "thin", "--count", "3"}, 21, 15, Paper{}, 3, 150},
+      // A teacher's thirty sheets on A4 and on US Letter.
+      {{"--count", "30"}, 21, 15, Paper{}, 30, 50},
+      {{"--count", "30", "--paper", "letter"}, 41, 59, Paper{215900, 279400}, 30, 100},
+      // A wide maze, on its side; a book's trim; thin walls at a cell under a millimetre.
+      {{}, 301, 21, Paper{}, 0, 300},
+      {{"--paper", "6x9in"}, 61, 91, Paper{152400, 228600}, 0, 200},
+      {{"--walls", "thin"}, 201, 301, Paper{}, 0, 600},
+  };
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    SCOPED_TRACE(size + (c.options.empty() ? "" : ", " + c.options.front()));
     TempDir dir;
     Surroundings surroundings;
-    surroundings.arguments = {"--pdf", "-q",     "--walls", walls, "--count",
-                              "3",     "--seed", "77",      "21",  "15"};
+    surroundings.arguments = {"--pdf", "-q", "--seed", "77"};
+    surroundings.arguments.insert(surroundings.arguments.end(), c.options.begin(), c.options.end());
+    surroundings.arguments.push_back(std::to_string(c.width));
+    surroundings.arguments.push_back(std::to_string(c.height));
     ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
     if (!onPath("qpdf").empty()) {
       EXPECT_EQ(std::system("qpdf --check Maze.pdf >/dev/null && qpdf --check Ans.pdf >/dev/null"),
                 0);
     }
-    // The page at 150 dots an inch, the maze where the layout puts it, 10 mm in from the edge.
-    const PageLayout layout = pageLayout(21, 15, Paper{}, Orientation::Best);
-    const double dotsPerMm = 150 / 25.4;
+    // The page, the maze where the layout puts it, 10 mm in from the edge.
+    const PageLayout layout = pageLayout(c.width, c.height, c.paper, Orientation::Best);
+    const double dotsPerMm = c.dotsPerInch / 25.4;
     const auto at = [&](double x, double y) {
       return std::pair{(layout.marginMm + (x - layout.left) * layout.cellMm) * dotsPerMm,
                        (layout.marginMm + (y - layout.top) * layout.cellMm) * dotsPerMm};
     };
-    for (int page = 1; page <= 3; ++page) {
+    for (unsigned page = 1; page <= std::max(c.sheets, 1U); ++page) {
       SCOPED_TRACE(page);
       const std::string number = std::to_string(page);
-      const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans-" + number + ".txt"));
+      const std::string numbered = c.sheets > 0 ? sheetNumber(page, c.sheets) : "";
+      const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans" + numbered + ".txt"));
       for (const bool route : {false, true}) {
         const std::string pdf = route ? "Ans.pdf" : "Maze.pdf";
-        const std::string draw = joined(
-            {"pdftoppm -r 150 -png -singlefile -f ", number, " -l ", number, " ", pdf, " page"});
+        const std::string draw =
+            joined({"pdftoppm -r ", std::to_string(c.dotsPerInch), " -png -singlefile -f ", number,
+                    " -l ", number, " ", pdf, " page"});
         ASSERT_EQ(std::system(draw.c_str()), 0);
         const Image image = decodePng(readFile("page.png"));
         ASSERT_GT(image.width, 0);
-        EXPECT_EQ(expectPictureOf(image, at, cells, route), 0) << pdf;
+        EXPECT_EQ(expectPictureOf(image, at, cells, route, layout.arrow), 0) << pdf;
       }
       // The line under the maze ties the sheet to its seed and its place.
       const std::string read =
           joined({"pdftotext -f ", number, " -l ", number, " Ans.pdf text.txt"});
       ASSERT_EQ(std::system(read.c_str()), 0);
       const std::string line =
-          joined({"21 x 15 \u00B7 seed ", std::to_string(76 + page), " \u00B7 ", number, "/3"});
+          size + " \u00B7 seed " + std::to_string(76 + page) +
+          (c.sheets > 0 ? " \u00B7 " + number + "/" + std::to_string(c.sheets) : "");
       EXPECT_NE(readFile("text.txt").find(line), std::string::npos) << readFile("text.txt");
     }
   }
