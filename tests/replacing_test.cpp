@@ -1260,6 +1260,30 @@ TEST(DiskCheck, OnATmpfsEdgeARunIsRefusedOnlyWhereItsFilesDoNotFitAndFillsNoDisk
   }
 }
 
+TEST(DiskCheck, OnASmallExt4TenSheetsWhosePagesFitAreMadeAfterAnotherMaze) {
+  if (!onLinux()) {
+    GTEST_SKIP() << "wine's files are written by its server, outside the mount";
+  }
+  // 64 MiB of ext4: a maze of 301 x 301 with its PDFs, 0.7 MB, and then ten of 401 x 401 with
+  // the run's PDFs, 12 MB, whose bounds alone ask for more than the 51 MB left.
+  TempDir dir;
+  const DiskFolder disk(dir.path() + "/image", dir.path() + "/disk", 64 * 1024, ext4(4096));
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no ext4 can be mounted here (it takes root and loop devices)";
+  }
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "-C", "disk", "--pdf", "301", "301"};
+  EXPECT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  surroundings.arguments = {"-q", "-C",     "disk", "--pdf", "--count",
+                            "10", "--seed", "3",    "401",   "401"};
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("disk/Ans-10.txt"), pairMadeBy({"-q", "--seed", "12", "401", "401"})[1]);
+  const std::string answers = readFile("disk/Ans.pdf");
+  EXPECT_NE(answers.find("/Count 10/"), std::string::npos);
+  EXPECT_EQ(answers.compare(answers.size() - 6, 6, "%%EOF\n"), 0);
+}
+
 TEST(DiskCheck, InTheDialogueASizeWhosePagesFitIsAcceptedAndEachRepeatIsMeasuredAgain) {
   if (!onLinux()) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
