@@ -470,6 +470,10 @@ TEST(Pdf, RenderedInGreyWallsShowNoSeamAndTheRouteStandsBetweenThemAndThePaper) 
 }
 
 TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "maze.exe writes the Linux build's PDFs byte for byte "
+                    "(TheSameBytesOnEveryBuildAndADateOnlyWhenAsked)";
+  }
   // Each reader's command on Ans.pdf, its words on the error stream (and gs's on standard
   // output) kept in said.txt; what MuPDF says of itself, whatever the file, left out.
   struct Reader {
@@ -508,7 +512,8 @@ TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
       traced += argument + " ";
     }
     SCOPED_TRACE(traced);
-    ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+    const MazeRun made = runMaze("", dir.path(), surroundings);
+    ASSERT_EQ(made.status, 0) << made.err;
     for (const Reader& reader : readers) {
       if (onPath(reader.program).empty()) {
         continue;
