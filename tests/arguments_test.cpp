@@ -55,6 +55,7 @@ TEST(Arguments, APaperIsTakenByItsNameOrItsSidesInMillimetresOrInches) {
       {"+6x9in", 0, 0},
       {"6x9x4in", 0, 0},
       {"a6", 0, 0},
+      {"x", 0, 0},
       {"", 0, 0},
   };
   for (const Case& c : cases) {
