@@ -26,7 +26,7 @@ std::optional<std::vector<std::uint64_t>> measureRunFiles(MazeSize size,
       startPdf(documents[i]);
     }
     std::vector<std::uint64_t> bytes;
-    StartRoomSeeds unused;
+    StartRoomSeeds unused;  // Never drawn from: every maze measured has its seed.
     std::uint64_t seed = firstSeed;
     for (unsigned sheet = sheets > 0 ? 1 : 0; sheet <= sheets; ++sheet) {
       std::uint64_t files[maxPassFiles] = {};
