@@ -324,6 +324,12 @@ double darkPart(const Image& image) {
   return static_cast<double>(dark) / static_cast<double>(pixels);
 }
 
+// A program that reads the PDFs, when it is on PATH, and the shell command that runs it.
+struct ToolCommand {
+  const char* program;
+  const char* command;
+};
+
 TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
   if (onPath("pdftoppm").empty() || onPath("pdftotext").empty()) {
     GTEST_SKIP() << "no pdftoppm and pdftotext on PATH (Debian's poppler-utils)";
@@ -397,11 +403,7 @@ TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
 
 TEST(Pdf, RenderedInGreyWallsShowNoSeamAndTheRouteStandsBetweenThemAndThePaper) {
   // Each renderer's command, of the page at 200 dots an inch in grey, into page.png.
-  struct Renderer {
-    const char* program;
-    const char* command;
-  };
-  const Renderer renderers[] = {
+  const ToolCommand renderers[] = {
       {"pdftoppm", "pdftoppm -r 200 -gray -png -singlefile Ans.pdf page"},
       {"mutool", "mutool draw -q -r 200 -c gray -o page.png Ans.pdf 2>/dev/null"},
   };
@@ -417,7 +419,7 @@ TEST(Pdf, RenderedInGreyWallsShowNoSeamAndTheRouteStandsBetweenThemAndThePaper) 
                      (layout.marginMm + (y - layout.top) * layout.cellMm) * dotsPerMm};
   };
   int rendered = 0;
-  for (const Renderer& renderer : renderers) {
+  for (const ToolCommand& renderer : renderers) {
     if (onPath(renderer.program).empty()) {
       continue;
     }
@@ -476,11 +478,7 @@ TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
   }
   // Each reader's command on Ans.pdf, its words on the error stream (and gs's on standard
   // output) kept in said.txt; what MuPDF says of itself, whatever the file, left out.
-  struct Reader {
-    const char* program;
-    const char* command;
-  };
-  const Reader readers[] = {
+  const ToolCommand readers[] = {
       {"qpdf", "qpdf --check Ans.pdf >/dev/null 2>said.txt; grep -i warn said.txt"},
       {"pdfinfo", "pdfinfo Ans.pdf >/dev/null 2>said.txt"},
       {"pdftotext", "pdftotext Ans.pdf /dev/null 2>said.txt"},
@@ -514,7 +512,7 @@ TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
     SCOPED_TRACE(traced);
     const MazeRun made = runMaze("", dir.path(), surroundings);
     ASSERT_EQ(made.status, 0) << made.err;
-    for (const Reader& reader : readers) {
+    for (const ToolCommand& reader : readers) {
       if (onPath(reader.program).empty()) {
         continue;
       }
