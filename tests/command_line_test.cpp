@@ -263,6 +263,55 @@ const CommandLineCase commandLineCases[] = {
      ".",
      9,
      7},
+    {"TitleOfACharacterThePagesFontHasNot",
+     {"--pdf", "--title", "Maze \u5B57 day", "7", "7"},
+     2,
+     {text(faulty("'--title' holds '\u5B57' (U+5B57), which the pages' font has not: Latin "
+                  "letters, digits and marks alone"))},
+     nullptr},
+    {"TitleWithAControlCharacter",
+     {"--svg", "--title", "Maze\tday", "7", "7"},
+     2,
+     {text(faulty("'--title' holds the control character U+0009, which no page shows"))},
+     nullptr},
+    {"TitleNotInUtf8",
+     {"--svg", "--title=Caf\xE9", "7", "7"},
+     2,
+     {text(faulty("'--title' takes UTF-8, and its byte 0xE9 is none"))},
+     nullptr},
+    {"TitleWithNothingAfter",
+     {"7", "7", "--title"},
+     2,
+     {text(faulty("'--title' needs a text"))},
+     nullptr},
+    {"PerPageZero",
+     {"--pdf", "--count", "4", "--per-page", "0", "7", "7"},
+     2,
+     {text(faulty("'--per-page' takes a whole number from 1 to 16, not '0'"))},
+     nullptr},
+    {"AnswersPerPageBeyondTheBound",
+     {"--pdf", "--answers-per-page=17", "7", "7"},
+     2,
+     {text(faulty("'--answers-per-page' takes a whole number from 1 to 16, not '17'"))},
+     nullptr},
+    {"PerPageWithNothingAfter",
+     {"--per-page"},
+     2,
+     {text(faulty("'--per-page' needs a number"))},
+     nullptr},
+    {"MoreAnswersToAPageThanASmallPaperHolds",
+     {"--pdf", "--paper", "50x50mm", "--count", "16", "--answers-per-page", "16", "7", "7"},
+     2,
+     {text(faulty("the paper has no room for 16 answers of 7 x 7 on a page"))},
+     nullptr},
+    {"ATitleInLatinLettersAndMarks",
+     {"-q", "--svg", "--pdf", "--name-line", "--title",
+      "Caf\u00E9 \u2014 N\u00BA 1 & <b> (\u20AC5)", "9", "7"},
+     0,
+     {},
+     ".",
+     9,
+     7},
     {"AmbiguousWithTheImages",
      {"--c", "3", "7", "7"},
      2,
@@ -513,7 +562,7 @@ TEST(Count, EachMazeIsTheMazeOfItsSeedAloneAndAllDiffer) {
     const std::string kth = dir.path() + "/Ans-" + sheet.number;
     EXPECT_EQ(readFile(kth + ".txt"), readFile("Ans.txt"));
     EXPECT_EQ(readFile(dir.path() + "/Maze-" + sheet.number + ".txt"), readFile("Maze.txt"));
-    const std::string caption = "21 x 15 \u00B7 seed " + std::string(sheet.seed);
+    const std::string caption = "Answer \u00B7 21 x 15 \u00B7 seed " + std::string(sheet.seed);
     EXPECT_NE(readFile("Ans.svg").find(">" + caption + "</text>"), std::string::npos);
     EXPECT_NE(readFile(kth + ".svg")
                   .find(">" + caption + " \u00B7 " + std::to_string(std::stoi(sheet.number)) +
@@ -532,9 +581,10 @@ TEST(Count, WithoutASeedEachSheetShowsTheSeedThatMakesItAgainAndItsNumber) {
     ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
     const std::string last = std::to_string(count);
     const std::string picture = readFile("Ans-" + last + ".svg");
-    const std::size_t at = picture.find(">21 x 15 \u00B7 seed ");
+    const std::string caption = ">Answer \u00B7 21 x 15 \u00B7 seed ";
+    const std::size_t at = picture.find(caption);
     ASSERT_NE(at, std::string::npos) << "the sheet shows the seed that makes it again";
-    const std::size_t from = at + std::string(">21 x 15 \u00B7 seed ").size();
+    const std::size_t from = at + caption.size();
     const std::string seed = picture.substr(from, picture.find(' ', from) - from);
     const std::size_t end = picture.find("</text>", at);
     const std::string sheet = joined({" \u00B7 ", last, "/", last});

@@ -156,7 +156,7 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
       "<path d=\"M1.100 -1.200h0.800l-0.400 0.800zM5.100 7.400h0.800l-0.400 0.800z\"/>\n"
       // 3.5 mm letters, their baseline 4.5 mm below the margin, at 17.27 mm a cell.
       "<text x=\"3.500\" y=\"9.261\" font-family=\"DejaVu Sans, sans-serif\" "
-      "font-size=\"0.203\" text-anchor=\"middle\">7 x 7</text>\n";
+      "font-size=\"0.203\" text-anchor=\"middle\">";
   // Each line's runs along its middle, then the walls below walls along the edge above it.
   const std::string walls[7] = {
       "<path stroke=\"#000\" d=\"M0 0.5h1m1 0h5\"/>\n",
@@ -179,8 +179,9 @@ TEST(RenderMaze, WithPicturesWritesBothByteForByteBesideTheTexts) {
       line + "M5.5 5.5v-1\"/>\n",
       line + "M5.5 6.5v-1\"/>\n"};
   // clang-format on
-  std::string maze = start + "<title>A maze of 7 x 7 cells</title>\n" + page;
-  std::string answer = start + "<title>A maze of 7 x 7 cells, with its route</title>\n" + page;
+  std::string maze = start + "<title>A maze of 7 x 7 cells</title>\n" + page + "7 x 7</text>\n";
+  std::string answer = start + "<title>A maze of 7 x 7 cells, with its route</title>\n" + page +
+                       "Answer \u00B7 7 x 7</text>\n";
   for (int y = 0; y < 7; ++y) {
     maze += walls[y];
     answer += walls[y] + route[y];
@@ -320,6 +321,9 @@ TEST(Pdf, ASmallMazeByteForByte) {
       "q\n48.962 0 0 -48.962 126.271 602.233 cm\n"
       "1.1 -1.2 m 1.9 -1.2 l 1.5 -0.4 l h\n5.1 7.4 m 5.9 7.4 l 5.5 8.2 l h\nf\n1 J 1 j\n";
   const std::string caption = "Q\nBT /F1 9.921 Tf 285.236 148.819 Td (7 x 7) Tj ET\n";
+  // The answer's, in WinAnsiEncoding, whose middle dot is 0xB7, centred as well.
+  const std::string answerCaption =
+      "Q\nBT /F1 9.921 Tf 262.234 148.819 Td (Answer \xB7 7 x 7) Tj ET\n";
   std::string maze = start;
   std::string answer = start;
   for (int y = 0; y < 7; ++y) {
@@ -327,7 +331,7 @@ TEST(Pdf, ASmallMazeByteForByte) {
     answer += walls[y] + "1 .251 .251 RG .3 w\n" + route[y];
   }
   maze += caption;
-  answer += caption;
+  answer += answerCaption;
 
   TempDir dir;
   OutputOptions options;
@@ -347,6 +351,52 @@ TEST(Pdf, ASmallMazeByteForByte) {
   EXPECT_EQ(mazePdf, readFile(MAZE_SOURCE_DIR "/tests/golden/small-maze.pdf"));
   EXPECT_EQ(answerPdf, readFile(MAZE_SOURCE_DIR "/tests/golden/small-answer.pdf"));
   EXPECT_EQ(mazePdf.find("CreationDate"), std::string::npos);
+  EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
+}
+
+TEST(Pages, TheTitleAndTheNameLineStandOverTheMazeByteForByte) {
+  TempDir dir;
+  OutputOptions options;
+  options.pictures = true;
+  options.pdf = true;
+  options.view = false;
+  options.title = "(A) & <b> \\";
+  options.nameLine = true;
+  GridPair grids(7, 7);
+  drawSmallMaze(grids);
+  renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
+  // Over the middle of the page: the title in 8 mm letters, its baseline 9 mm below the margin,
+  // as wide as the pages' font sets it, whichever font draws it; the name line 24 mm below, in
+  // 6 mm letters. The maze stands lower by half of their 27 mm, 0.781 cells.
+  const std::string text = "<text x=\"3.500\" y=\"";
+  const std::string font =
+      "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"0.463\" text-anchor=\"middle\" "
+      "textLength=\"2.708\" lengthAdjust=\"spacingAndGlyphs\">(A) &amp; &lt;b&gt; \\</text>\n";
+  const std::string nameLine =
+      text +
+      "-3.708\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"0.347\" "
+      "text-anchor=\"middle\" textLength=\"5.770\" lengthAdjust=\"spacingAndGlyphs\">Name "
+      "____________  Date ________</text>\n";
+  const std::string maze = readFile("Maze.svg");
+  EXPECT_NE(maze.find("viewBox=\"-2.000 -5.097 11.000 16.037\""), std::string::npos);
+  EXPECT_NE(maze.find("7 x 7</text>\n" + text + "-4.576" + font + nameLine + "<path"),
+            std::string::npos)
+      << maze;
+  // The answer's have no name line, and its maze stands higher by half of the line's 14 mm.
+  const std::string answer = readFile("Ans.svg");
+  EXPECT_NE(answer.find("Answer \u00B7 7 x 7</text>\n" + text + "-4.171" + font + "<path"),
+            std::string::npos)
+      << answer;
+  // In the PDFs, first on the page, each string's parentheses and backslash marked.
+  const std::string title = "BT /F1 22.677 Tf 231.352 788.031 Td (\\(A\\) & <b> \\\\) Tj ET\n";
+  EXPECT_EQ(pageContent(readFile("Maze.pdf"))
+                .rfind(title + "BT /F1 17.008 Tf 156.37 745.512 Td (Name ____________  Date "
+                               "________) Tj ET\nq\n48.962 0 0 -48.962 126.271 563.966 cm\n",
+                       0),
+            0U);
+  EXPECT_EQ(pageContent(readFile("Ans.pdf"))
+                .rfind(title + "q\n48.962 0 0 -48.962 126.271 583.808 cm\n", 0),
+            0U);
   EXPECT_EQ(readFile("Maze.txt"), smallMazeFile);
 }
 
@@ -452,6 +502,73 @@ TEST(Pictures, TheCaptionNamesTheSizeTheSeedAndTheSheet) {
   for (const Case& c : cases) {
     EXPECT_EQ(captionOf(21, 15, MazeTicket{c.seed, c.sheet}, c.sheets), c.caption);
   }
+  // An answer says so first, so that a loose one is not taken for a sheet to do.
+  EXPECT_EQ(captionOf(21, 15, MazeTicket{1234, 3}, 30, true),
+            "Answer \u00B7 21 x 15 \u00B7 seed 1234 \u00B7 3/30");
+}
+
+TEST(Pages, SharedAPageIsGriddedForTheLargestCellsEachMazeInABoxOfItsOwnUnderTheHeads) {
+  struct Case {
+    std::int32_t width;
+    std::int32_t height;
+    Paper paper;
+    PageHeads heads;
+    unsigned mazes;
+    unsigned columns;  // The grid and how the paper stands, where they are known; 0: any.
+    unsigned rows;
+    bool landscape;
+  };
+  const Paper letter{215900, 279400};
+  const PageHeads sheet{10.2, true};
+  const PageHeads answers{10.2, false};
+  const Case cases[] = {
+      // A class's sheets four to a page, and their answers six to a page.
+      {21, 15, Paper{}, sheet, 4, 2, 2, true},
+      {21, 15, Paper{}, answers, 6, 2, 3, false},
+      {21, 15, letter, sheet, 4, 2, 2, true},
+      {21, 15, letter, answers, 6, 2, 3, false},
+      {7, 7, Paper{}, {}, 16, 4, 4, false},
+      {301, 21, Paper{}, {}, 3, 1, 3, true},
+      {41, 59, Paper{}, sheet, 2, 2, 1, true},
+      {15, 21, Paper{}, {}, 5, 0, 0, false},
+      // A title that could never fit at its size, on the least paper.
+      {21, 15, Paper{50000, 50000}, {400, true}, 1, 1, 1, false},
+      {4001, 4001, Paper{}, sheet, 16, 4, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                 std::to_string(c.mazes) + " a page on " + std::to_string(c.paper.widthUm));
+    const PageLayout page =
+        pageLayout(c.width, c.height, c.paper, Orientation::Best, c.heads, c.mazes);
+    ASSERT_GT(page.cellMm, 0);
+    if (c.columns > 0) {
+      EXPECT_EQ(page.columns, c.columns);
+      EXPECT_EQ(page.rows, c.rows);
+      EXPECT_EQ(page.widthMm > page.heightMm, c.landscape);
+    }
+    EXPECT_GE(page.columns * page.rows, c.mazes);
+    EXPECT_LT((page.rows - 1) * page.columns, c.mazes) << "a row left empty";
+    // Every box the same, side by side under the heads: the first box's maze, its arrows and its
+    // caption within it, and the grid within the printable part.
+    const double gridTop = page.top + page.height - page.rows * page.boxHeight;
+    const double margin = 1.5 * page.arrow;
+    EXPECT_LE(page.left, -margin);
+    EXPECT_LE(gridTop, -margin);
+    EXPECT_GE(page.left + page.boxWidth, c.width + margin - 1e-9);
+    EXPECT_GE(gridTop + page.boxHeight, page.captionY + 1 / page.cellMm - 1e-9);
+    EXPECT_NEAR(page.left + page.columns * page.boxWidth, page.left + page.width, 1e-6);
+    // The heads, their letters' tops below the printable part's top, their baselines above the
+    // grid, never wider than the page.
+    if (c.heads.titleEms > 0) {
+      EXPECT_GE(page.titleY - page.titleSize, page.top - 1e-9);
+      EXPECT_LE(page.titleSize * c.heads.titleEms, page.width + 1e-9);
+      EXPECT_LE(page.titleY, gridTop);
+    }
+    if (c.heads.nameLine) {
+      EXPECT_GT(page.nameY - page.nameSize, page.titleY);
+      EXPECT_LE(page.nameY + 0.25 * page.nameSize, gridTop + 1e-9);
+    }
+  }
 }
 
 TEST(Pictures, ArrowsKeepTheirSizeOnPaperAndTheMarginHoldsThem) {
@@ -517,6 +634,10 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
       options.png = true;
       options.cellPixels = 1;
       options.walls = walls;
+      // A title of the characters each file spells longest: "&amp;" in the pictures, "\\(" in
+      // the PDFs.
+      options.title = c.nearTheBound ? std::string(4000, '&') : std::string(4000, '(');
+      const std::size_t title = options.title.size();
       GridPair grids(width, height);
       for (std::int32_t x = 0; x < width; ++x) {
         for (std::int32_t y = 0; y < height; ++y) {
@@ -527,11 +648,12 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
       captureConsole([&] {
         renderMaze(grids.size, grids.maze, grids.answer, options, ConsoleEncoding::Utf8);
       });
-      EXPECT_LE(readFile("Maze.svg").size(), pictureBytesAtMost(width, height, false, walls));
-      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, height, true, walls));
+      EXPECT_LE(readFile("Maze.svg").size(),
+                pictureBytesAtMost(width, height, false, walls, title));
+      EXPECT_LE(readFile("Ans.svg").size(), pictureBytesAtMost(width, height, true, walls, title));
       for (const bool route : {false, true}) {
         const std::string pdf = readFile(route ? "Ans.pdf" : "Maze.pdf");
-        const std::uint64_t bound = pdfBytesAtMost(width, height, route, walls, 1);
+        const std::uint64_t bound = pdfBytesAtMost(width, height, route, walls, 1, 1, title);
         EXPECT_LE(pdf.size(), bound);
         // Deflate may make nothing smaller: the bound holds its content had it not compressed.
         const std::string content = pageContent(pdf);
@@ -549,7 +671,8 @@ TEST(RenderMaze, APictureNeverTakesMoreThanItsBound) {
         EXPECT_LE(compressBound(static_cast<uLong>(rows)) + 12 * (rows / 65000 + 2) + 66, bound);
       }
       if (c.nearTheBound && width > height && walls == Walls::Solid) {
-        EXPECT_GT(readFile("Ans.svg").size() * 2, pictureBytesAtMost(width, height, true))
+        EXPECT_GT(readFile("Ans.svg").size() * 2,
+                  pictureBytesAtMost(width, height, true, Walls::Solid, title))
             << "a bound far above the most a picture takes refuses sizes that fit";
       }
     }

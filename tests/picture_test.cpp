@@ -330,36 +330,63 @@ struct ToolCommand {
   const char* command;
 };
 
-TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
+// Takes a text; returns it with each run of spaces one space, as pdftotext may set it.
+std::string oneSpaced(const std::string& text) {
+  std::string spaced;
+  for (const char c : text) {
+    if (!(c == ' ' && !spaced.empty() && spaced.back() == ' ')) {
+      spaced += c;
+    }
+  }
+  return spaced;
+}
+
+TEST(Pdf, PopplerDrawsEveryCellOfEveryMazeOfEveryPageAsItsMazeHasIt) {
   if (onPath("pdftoppm").empty() || onPath("pdftotext").empty()) {
     GTEST_SKIP() << "no pdftoppm and pdftotext on PATH (Debian's poppler-utils)";
   }
   struct Case {
-    std::vector<std::string> options;  // Besides --pdf -q --seed 77 and the size.
+    std::vector<std::string> options;  // Besides --pdf -q --seed 77, the pages' and the size.
     std::int32_t width;
     std::int32_t height;
     Paper paper;
-    unsigned sheets;  // With --count; 0 for one maze, in files without numbers.
-    int dotsPerInch;  // Enough for a few dots a cell, and for thin walls' middles.
+    unsigned sheets;      // With --count; 0 for one maze, in files without numbers.
+    int dotsPerInch;      // Enough for a few dots a cell, and for thin walls' middles.
+    OutputOptions pages;  // The title, the name line and the mazes a page, as the options ask.
   };
+  OutputOptions worksheets;
+  worksheets.title = "Maze day \u2014 Class 4 (spring)";
+  worksheets.nameLine = true;
+  worksheets.perPage = 4;
+  worksheets.answersPerPage = 6;
   const Case cases[] = {
-      {{"--count", "3"}, 21, 15, Paper{}, 3, 150},
-      {{"--walls", "thin", "--count", "3"}, 21, 15, Paper{}, 3, 150},
-      // A teacher's thirty sheets on A4 and on US Letter.
-      {{"--count", "30"}, 21, 15, Paper{}, 30, 50},
-      {{"--count", "30", "--paper", "letter"}, 41, 59, Paper{215900, 279400}, 30, 100},
+      {{"--count", "3"}, 21, 15, Paper{}, 3, 150, {}},
+      {{"--walls", "thin", "--count", "3"}, 21, 15, Paper{}, 3, 150, {}},
+      // A teacher's thirty sheets on A4 and on US Letter, one a page, and four to a page with
+      // their answers six to a page.
+      {{"--count", "30"}, 21, 15, Paper{}, 30, 50, {}},
+      {{"--count", "30", "--paper", "letter"}, 41, 59, Paper{215900, 279400}, 30, 100, {}},
+      {{"--count", "30"}, 21, 15, Paper{}, 30, 100, worksheets},
+      {{"--count", "30", "--paper", "letter"}, 21, 15, Paper{215900, 279400}, 30, 100, worksheets},
       // A wide maze, on its side; a book's trim; thin walls at a cell under a millimetre.
-      {{}, 301, 21, Paper{}, 0, 300},
-      {{"--paper", "6x9in"}, 61, 91, Paper{152400, 228600}, 0, 200},
-      {{"--walls", "thin"}, 201, 301, Paper{}, 0, 600},
+      {{}, 301, 21, Paper{}, 0, 300, {}},
+      {{"--paper", "6x9in"}, 61, 91, Paper{152400, 228600}, 0, 200, {}},
+      {{"--walls", "thin"}, 201, 301, Paper{}, 0, 600, {}},
   };
   for (const Case& c : cases) {
     const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
-    SCOPED_TRACE(size + (c.options.empty() ? "" : ", " + c.options.front()));
+    SCOPED_TRACE(size + (c.options.empty() ? "" : ", " + c.options.front()) +
+                 (c.pages.perPage > 1 ? ", shared pages" : ""));
     TempDir dir;
     Surroundings surroundings;
     surroundings.arguments = {"--pdf", "-q", "--seed", "77"};
     surroundings.arguments.insert(surroundings.arguments.end(), c.options.begin(), c.options.end());
+    if (!c.pages.title.empty()) {
+      surroundings.arguments.insert(
+          surroundings.arguments.end(),
+          {"--title", c.pages.title, "--name-line", "--per-page", std::to_string(c.pages.perPage),
+           "--answers-per-page", std::to_string(c.pages.answersPerPage)});
+    }
     surroundings.arguments.push_back(std::to_string(c.width));
     surroundings.arguments.push_back(std::to_string(c.height));
     ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
@@ -367,36 +394,68 @@ TEST(Pdf, PopplerDrawsEveryCellOfEveryPageAsItsMazeHasIt) {
       EXPECT_EQ(std::system("qpdf --check Maze.pdf >/dev/null && qpdf --check Ans.pdf >/dev/null"),
                 0);
     }
-    // The page, the maze where the layout puts it, 10 mm in from the edge.
-    const PageLayout layout = pageLayout(c.width, c.height, c.paper, Orientation::Best);
-    const double dotsPerMm = c.dotsPerInch / 25.4;
-    const auto at = [&](double x, double y) {
-      return std::pair{(layout.marginMm + (x - layout.left) * layout.cellMm) * dotsPerMm,
-                       (layout.marginMm + (y - layout.top) * layout.cellMm) * dotsPerMm};
-    };
-    for (unsigned page = 1; page <= std::max(c.sheets, 1U); ++page) {
-      SCOPED_TRACE(page);
-      const std::string number = std::to_string(page);
-      const std::string numbered = c.sheets > 0 ? sheetNumber(page, c.sheets) : "";
-      const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans" + numbered + ".txt"));
-      for (const bool route : {false, true}) {
-        const std::string pdf = route ? "Ans.pdf" : "Maze.pdf";
+    OutputOptions options = c.pages;
+    options.count = c.sheets;
+    for (const bool route : {false, true}) {
+      SCOPED_TRACE(route ? "Ans.pdf" : "Maze.pdf");
+      const std::string pdf = route ? "Ans.pdf" : "Maze.pdf";
+      const unsigned shared = mazesOnPage(options, route);
+      const unsigned pages = pagesOf(options, route);
+      std::string bytes = readFile(pdf);
+      std::size_t objects = 0;
+      for (std::size_t at = bytes.find("/Type/Page/"); at != std::string::npos;
+           at = bytes.find("/Type/Page/", at + 1)) {
+        ++objects;
+      }
+      EXPECT_EQ(objects, pages);
+      // The pages, each maze where the layout puts its box, 10 mm in from the edge.
+      const PageLayout layout = pageLayout(c.width, c.height, c.paper, Orientation::Best,
+                                           pageHeadsOf(options, route), shared);
+      const double dotsPerMm = c.dotsPerInch / 25.4;
+      for (unsigned page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const std::string number = std::to_string(page);
         const std::string draw =
             joined({"pdftoppm -r ", std::to_string(c.dotsPerInch), " -png -singlefile -f ", number,
                     " -l ", number, " ", pdf, " page"});
         ASSERT_EQ(std::system(draw.c_str()), 0);
         const Image image = decodePng(readFile("page.png"));
         ASSERT_GT(image.width, 0);
-        EXPECT_EQ(expectPictureOf(image, at, cells, route, layout.arrow), 0) << pdf;
+        const std::string read =
+            joined({"pdftotext -f ", number, " -l ", number, " ", pdf, " text.txt"});
+        ASSERT_EQ(std::system(read.c_str()), 0);
+        const std::string words = oneSpaced(readFile("text.txt"));
+        // The heads, once a page, the name line on the maze's alone.
+        EXPECT_NE(words.find(c.pages.title), std::string::npos) << words;
+        EXPECT_EQ(words.find("Name ____________ Date ________") != std::string::npos,
+                  c.pages.nameLine && !route)
+            << words;
+        for (unsigned place = 0; place < shared; ++place) {
+          const unsigned sheet = (page - 1) * shared + place + 1;
+          if (sheet > std::max(c.sheets, 1U)) {
+            break;
+          }
+          SCOPED_TRACE("sheet " + std::to_string(sheet));
+          const std::string numbered = c.sheets > 0 ? sheetNumber(sheet, c.sheets) : "";
+          const std::vector<std::vector<int>> cells = glyphsOf(readFile("Ans" + numbered + ".txt"));
+          const unsigned row = place / layout.columns;
+          const double right = (place % layout.columns) * layout.boxWidth;
+          const double down = row * layout.boxHeight;
+          const auto at = [&](double x, double y) {
+            return std::pair{
+                (layout.marginMm + (x + right - layout.left) * layout.cellMm) * dotsPerMm,
+                (layout.marginMm + (y + down - layout.top) * layout.cellMm) * dotsPerMm};
+          };
+          EXPECT_EQ(expectPictureOf(image, at, cells, route, layout.arrow), 0);
+          // The line under the maze ties the sheet to its seed and its place.
+          const std::string line =
+              std::string(route ? "Answer \u00B7 " : "") + size + " \u00B7 seed " +
+              std::to_string(76 + sheet) +
+              (c.sheets > 0 ? " \u00B7 " + std::to_string(sheet) + "/" + std::to_string(c.sheets)
+                            : "");
+          EXPECT_NE(words.find(line + "\n"), std::string::npos) << words;
+        }
       }
-      // The line under the maze ties the sheet to its seed and its place.
-      const std::string read =
-          joined({"pdftotext -f ", number, " -l ", number, " Ans.pdf text.txt"});
-      ASSERT_EQ(std::system(read.c_str()), 0);
-      const std::string line =
-          size + " \u00B7 seed " + std::to_string(76 + page) +
-          (c.sheets > 0 ? " \u00B7 " + number + "/" + std::to_string(c.sheets) : "");
-      EXPECT_NE(readFile("text.txt").find(line), std::string::npos) << readFile("text.txt");
     }
   }
 }

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <limits>
 
+#include "output/maze_picture.h"
+#include "output/page_text.h"
 #include "platform/console.h"
 #include "platform/seed.h"
 
@@ -47,6 +49,13 @@ constexpr char usage[] =
     "                       each stands as it gives the maze the larger cells\n"
     "      --walls WALLS    draw the pages' walls solid (the default), or thin:\n"
     "                       lines that print light\n"
+    "      --title TEXT     set TEXT over the maze on every page, smaller where\n"
+    "                       it is long; Latin letters, digits and marks alone\n"
+    "      --name-line      put 'Name ____  Date ____' over the maze on the\n"
+    "                       maze's pages, not on the answers'\n"
+    "      --per-page N     put N mazes on each page of Maze.pdf, 1 to 16 (1 by\n"
+    "                       default), as large as the paper lets them be\n"
+    "      --answers-per-page N  the same for the answers in Ans.pdf\n"
     "      --seed N         make the mazes from N, a whole number from 0 to\n"
     "                       18446744073709551615: the same N with the same sizes\n"
     "                       gives the same mazes, on any machine; the next maze\n"
@@ -70,7 +79,9 @@ constexpr char usage[] =
     "made or written, or this text cannot be written; 2 for a faulty argument.\n"
     "\n"
     "Examples: mkdir sheet && maze --svg -C sheet 21 15\n"
-    "          mkdir sheets && maze --pdf --count 30 -C sheets 21 15\n";
+    "          mkdir sheets && maze --pdf --count 30 -C sheets 21 15\n"
+    "          maze --pdf --count 30 --title 'Maze day' --name-line --per-page 4 \\\n"
+    "            --answers-per-page 6 21 15\n";
 
 // Takes the pieces of a one-line error, the middle one from the command line; writes them to
 // the error stream with the pointer to the usage. Returns the exit status of a faulty argument.
@@ -207,20 +218,28 @@ enum LongOnly : int {
   PngOption,
   CellPixelsOption,
   OrientationOption,
+  TitleOption,
+  NameLineOption,
+  PerPageOption,
+  AnswersPerPageOption,
 };
 
 constexpr option longOptions[] = {
+    {"answers-per-page", required_argument, nullptr, AnswersPerPageOption},
     {"cell-pixels", required_argument, nullptr, CellPixelsOption},
     {"count", required_argument, nullptr, CountOption},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
+    {"name-line", no_argument, nullptr, NameLineOption},
     {"orientation", required_argument, nullptr, OrientationOption},
     {"paper", required_argument, nullptr, PaperOption},
     {"pdf", no_argument, nullptr, PdfOption},
+    {"per-page", required_argument, nullptr, PerPageOption},
     {"png", no_argument, nullptr, PngOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"seed", required_argument, nullptr, SeedOption},
     {"svg", no_argument, nullptr, SvgOption},
+    {"title", required_argument, nullptr, TitleOption},
     {"utf-8", no_argument, nullptr, Utf8Option},
     {"version", no_argument, nullptr, VersionOption},
     {"walls", required_argument, nullptr, WallsOption},
@@ -257,13 +276,48 @@ int missingValue(int code, const std::string& argument) {
     return unknownOption(argument);
   }
   const std::string name = named ? argument : std::string("-") + static_cast<char>(code);
-  const bool number = code == SeedOption || code == CountOption || code == CellPixelsOption;
+  const bool number = code == SeedOption || code == CountOption || code == CellPixelsOption ||
+                      code == PerPageOption || code == AnswersPerPageOption;
   const char* what = code == 'C'                 ? "' needs a folder"
                      : number                    ? "' needs a number"
                      : code == PaperOption       ? "' needs a paper"
                      : code == OrientationOption ? "' needs portrait or landscape"
+                     : code == TitleOption       ? "' needs a text"
                                                  : "' needs thin or solid";
   return faultyArgument("'", name, what);
+}
+
+// Takes a character; returns it as Unicode names it, "U+00E9".
+std::string unicodeName(std::uint32_t character) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+  return name;
+}
+
+// Takes the text --title was given; returns the exit status of one the pages cannot show, with
+// the first thing in it they cannot, or nothing.
+std::optional<int> titleFault(const std::string& title) {
+  const PageTextCheck check = checkPageText(title);
+  switch (check.fault) {
+    case PageTextFault::None:
+      return std::nullopt;
+    case PageTextFault::NotUtf8: {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(check.character));
+      return faultyArgument(
+          ("'--title' takes UTF-8, and its byte " + std::string(byte) + " is none").c_str());
+    }
+    case PageTextFault::Control:
+      return faultyArgument(("'--title' holds the control character " +
+                             unicodeName(check.character) + ", which no page shows")
+                                .c_str());
+    default:
+      return faultyArgument("'--title' holds '", check.typed,
+                            ("' (" + unicodeName(check.character) +
+                             "), which the pages' font has not: Latin letters, digits and marks "
+                             "alone")
+                                .c_str());
+  }
 }
 
 // Takes an option's code, its value, the argument it was typed in and the options to fill; sets
@@ -307,6 +361,26 @@ std::optional<int> takeValue(int code, const std::string& value, const std::stri
       options.output.cellPixels = static_cast<unsigned>(*pixels);
       break;
     }
+    case PerPageOption:
+    case AnswersPerPageOption: {
+      const std::optional<std::uint64_t> mazes = wholeNumberIn(value, maxMazesOnPage);
+      const char* name = code == PerPageOption ? "'--per-page'" : "'--answers-per-page'";
+      if (!mazes || *mazes == 0) {
+        return faultyArgument((std::string(name) + " takes a whole number from 1 to " +
+                               std::to_string(maxMazesOnPage) + ", not '")
+                                  .c_str(),
+                              value, "'");
+      }
+      (code == PerPageOption ? options.output.perPage : options.output.answersPerPage) =
+          static_cast<unsigned>(*mazes);
+      break;
+    }
+    case TitleOption:
+      if (const std::optional<int> fault = titleFault(value)) {
+        return fault;
+      }
+      options.output.title = value;
+      break;
     case PaperOption: {
       const std::optional<Paper> paper = paperIn(value);
       if (!paper) {
@@ -395,6 +469,9 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
       case PngOption:
         options.output.png = true;
         break;
+      case NameLineOption:
+        options.output.nameLine = true;
+        break;
       case ':':
         return missingValue(optopt, argument);
       case '?':
@@ -461,6 +538,19 @@ std::optional<int> answerArguments(const std::vector<std::string>& arguments, bo
   }
   if (sizes.size() == 2) {
     options.size = MazeSize{sides[0], sides[1]};
+    // Mazes sharing a page of a small paper may leave no room for a cell.
+    for (const bool route : {false, true}) {
+      const OutputOptions& output = options.output;
+      const PageLayout page = pageLayout(sides[0], sides[1], output.paper, output.orientation,
+                                         pageHeadsOf(output, route), mazesOnPage(output, route));
+      if (output.pdf && !(page.cellMm > 0)) {
+        return faultyArgument(("the paper has no room for " +
+                               std::to_string(mazesOnPage(output, route)) +
+                               (route ? " answers" : " mazes") + " of " + std::to_string(sides[0]) +
+                               " x " + std::to_string(sides[1]) + " on a page")
+                                  .c_str());
+      }
+    }
   }
   return std::nullopt;
 }

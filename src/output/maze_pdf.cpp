@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <string>
+#include <utility>
 
 #include "maze/grid.h"
 #include "output/maze_picture.h"
 #include "output/page_font.h"
+#include "output/page_text.h"
 #include "output/spelled.h"
 #include "util/saturating.h"
 
@@ -137,6 +138,46 @@ void addContent(PdfDocument& document, const char* piece, const char* end) {
 // Takes a document and a piece of content of a few bytes; adds it.
 void addContent(PdfDocument& document, const char* piece) {
   addContent(document, piece, piece + std::strlen(piece));
+}
+
+// Takes a document and content of any length; adds it a buffer at a time.
+void addAllContent(PdfDocument& document, const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t piece = std::min(text.size() - at, document.content.size());
+    addContent(document, text.data() + at, text.data() + at + piece);
+    at += piece;
+  }
+}
+
+// Takes the options, a size and whether the page shows the route; returns where its pages put
+// their mazes.
+PageLayout documentLayout(const OutputOptions& options, MazeSize size, bool route) {
+  return pageLayout(size.width, size.height, options.paper, options.orientation,
+                    pageHeadsOf(options, route), mazesOnPage(options, route));
+}
+
+// Takes a page's layout and a maze's place on the page; returns how far its box stands from the
+// first's, in points, right and down.
+std::pair<double, double> boxOffset(const PageLayout& page, unsigned place) {
+  const double cell = page.cellMm * pointsPerMm;
+  const unsigned column = place % page.columns;
+  const unsigned row = place / page.columns;
+  return {column * page.boxWidth * cell, row * page.boxHeight * cell};
+}
+
+// Takes a document, a line of text in WinAnsiEncoding, its letters' size in points and where
+// the middle of its baseline stands on the page, in points from its bottom left corner; sets it
+// there.
+void addTextLine(PdfDocument& document, const std::string& winAnsi, double size, double x,
+                 double y) {
+  const double left = x - pageTextEms(winAnsi) * size / 2;
+  char text[pieceBytes];
+  char* at = copied(text, "BT /F1 ");
+  at = copied(fixed(at, size), " Tf ");
+  at = copied(fixed(copied(fixed(at, left), " "), y), " Td (");
+  addContent(document, text, at);
+  addAllContent(document, pdfStringOf(winAnsi));
+  addContent(document, ") Tj ET\n");
 }
 
 // Takes where to write, a cell's x and y; writes its middle as "x.5 y.5 " and returns the end.
@@ -303,34 +344,49 @@ bool startPdf(PdfDocument& document) {
   return document.written.allWritten();
 }
 
-bool startPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize size) {
-  const PageLayout page = pageLayout(size.width, size.height, options.paper, options.orientation);
-  const unsigned first = firstPageObject + 3 * document.pages;
+bool startPdfMaze(PdfDocument& document, const OutputOptions& options, MazeSize size) {
+  const PageLayout page = documentLayout(options, size, document.route);
   char text[512];
   char* at = text;
   const double pageWidth = (page.widthMm + 2 * page.marginMm) * pointsPerMm;
   const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
-  beginObject(document, first);
-  at = copied(at, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ");
-  at = copied(fixed(copied(fixed(at, pageWidth), " "), pageHeight),
-              "]/Resources<</Font<</F1 3 0 R>>>>/Contents ");
-  at = copied(decimal(at, first + 1), " 0 R>>\nendobj\n");
-  putBytes(document, text, static_cast<std::size_t>(at - text));
-  beginObject(document, first + 1);
-  at = copied(text, "<</Length ");
-  at = copied(decimal(at, first + 2), " 0 R/Filter/FlateDecode>>\nstream\n");
-  putBytes(document, text, static_cast<std::size_t>(at - text));
-  document.streamStart = document.position;
-  restartDeflate(*document.stream);
-  // The maze's cells, y downwards, from the printable part's top left corner; then the arrows.
   const double cell = page.cellMm * pointsPerMm;
   const double x0 = (page.marginMm - page.left * page.cellMm) * pointsPerMm;
   const double y0 = pageHeight - (page.marginMm - page.top * page.cellMm) * pointsPerMm;
+  if (document.onPage == 0) {
+    const unsigned first = firstPageObject + 3 * document.pages;
+    beginObject(document, first);
+    at = copied(at, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ");
+    at = copied(fixed(copied(fixed(at, pageWidth), " "), pageHeight),
+                "]/Resources<</Font<</F1 3 0 R>>>>/Contents ");
+    at = copied(decimal(at, first + 1), " 0 R>>\nendobj\n");
+    putBytes(document, text, static_cast<std::size_t>(at - text));
+    beginObject(document, first + 1);
+    at = copied(text, "<</Length ");
+    at = copied(decimal(at, first + 2), " 0 R/Filter/FlateDecode>>\nstream\n");
+    putBytes(document, text, static_cast<std::size_t>(at - text));
+    document.streamStart = document.position;
+    restartDeflate(*document.stream);
+    // The heads, over the middle of the printable part.
+    const double middleX = (page.marginMm + page.widthMm / 2) * pointsPerMm;
+    const auto baseline = [&](double y) {
+      return pageHeight - (page.marginMm + (y - page.top) * page.cellMm) * pointsPerMm;
+    };
+    if (page.titleSize > 0) {
+      addTextLine(document, winAnsiOf(options.title), page.titleSize * cell, middleX,
+                  baseline(page.titleY));
+    }
+    if (page.nameSize > 0) {
+      addTextLine(document, nameLineText, page.nameSize * cell, middleX, baseline(page.nameY));
+    }
+  }
+  // The maze's cells, y downwards, from its box's place; then the arrows.
+  const auto [right, down] = boxOffset(page, document.onPage);
   const double a = page.arrow;
   at = copied(text, "q\n");
   at = copied(significant(at, cell), " 0 0 ");
   at = copied(significant(at, -cell), " ");
-  at = copied(fixed(copied(fixed(at, x0), " "), y0), " cm\n");
+  at = copied(fixed(copied(fixed(at, x0 + right), " "), y0 - down), " cm\n");
   const double arrows[2][2] = {{1.5, -1.5 * a}, {size.width - 1.5, size.height + a / 2}};
   for (int i = 0; i < 2; ++i) {
     const double tipY = arrows[i][1] + a;
@@ -353,33 +409,10 @@ void drawPdfLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_
   }
 }
 
-bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize maze,
-                const std::string& caption) {
-  const PageLayout page = pageLayout(maze.width, maze.height, options.paper, options.orientation);
-  // In WinAnsiEncoding, whose middle dot is one byte.
-  std::string winAnsi;
-  for (const char c : caption) {
-    if (c != '\xC2') {
-      winAnsi += c;
-    }
-  }
-  const double size = page.captionSize * page.cellMm * pointsPerMm;
-  const double width =
-      std::accumulate(winAnsi.begin(), winAnsi.end(), 0.0, [size](double sum, char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return sum + (code >= 32 ? pageFontWidths[code - 32] : 0) * size / 1000;
-      });
-  const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
-  const double x =
-      (page.marginMm + (maze.width / 2.0 - page.left) * page.cellMm) * pointsPerMm - width / 2;
-  const double y =
-      pageHeight - (page.marginMm + (page.captionY - page.top) * page.cellMm) * pointsPerMm;
-  char text[256];
-  char* at = copied(text, "Q\nBT /F1 ");
-  at = copied(fixed(at, size), " Tf ");
-  at = copied(fixed(copied(fixed(at, x), " "), y), " Td (");
-  at = copied(copied(at, winAnsi.c_str()), ") Tj ET\n");
-  addContent(document, text, at);
+namespace {
+
+// Takes a document with a page open; ends the page's content and its objects.
+void endPage(PdfDocument& document) {
   compressContent(document, true);
   const std::uint64_t length = document.position - document.streamStart;
   const unsigned first = firstPageObject + 3 * document.pages;
@@ -387,10 +420,32 @@ bool endPdfPage(PdfDocument& document, const OutputOptions& options, MazeSize ma
   beginObject(document, first + 2);
   putText(document, std::to_string(length) + "\nendobj\n");
   ++document.pages;
+  document.onPage = 0;
+}
+
+}  // namespace
+
+bool endPdfMaze(PdfDocument& document, const OutputOptions& options, MazeSize maze,
+                const std::string& caption) {
+  const PageLayout page = documentLayout(options, maze, document.route);
+  const auto [right, down] = boxOffset(page, document.onPage);
+  const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
+  const double x = (page.marginMm + (maze.width / 2.0 - page.left) * page.cellMm) * pointsPerMm;
+  const double y =
+      pageHeight - (page.marginMm + (page.captionY - page.top) * page.cellMm) * pointsPerMm;
+  addContent(document, "Q\n");
+  addTextLine(document, winAnsiOf(caption), page.captionSize * page.cellMm * pointsPerMm, x + right,
+              y - down);
+  if (++document.onPage == mazesOnPage(options, document.route)) {
+    endPage(document);
+  }
   return document.written.allWritten();
 }
 
 bool endPdf(PdfDocument& document) {
+  if (document.onPage > 0) {
+    endPage(document);
+  }
   beginObject(document, pagesObject);
   putText(document, "<</Type/Pages/Count " + std::to_string(document.pages) + "/Kids[");
   for (unsigned page = 0; page < document.pages; ++page) {
@@ -420,7 +475,7 @@ bool endPdf(PdfDocument& document) {
 }
 
 std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls,
-                             unsigned pages) {
+                             unsigned mazes, unsigned pages, std::size_t titleBytes) {
   const auto cells = static_cast<std::uint64_t>(width);
   const std::uint64_t xDigits = std::to_string(width).size();
   const std::uint64_t yDigits = std::to_string(height).size();
@@ -440,10 +495,15 @@ std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route
   // What deflate makes of it at the most, as zlib's compressBound says.
   const std::uint64_t compressed =
       saturatingPlus(content, (content >> 12U) + (content >> 14U) + (content >> 25U) + 13 + 6);
-  // A page's objects, and the document's own, with an entry of the table for each: the font's
-  // widths and descriptor within 2048 bytes more, and the font itself.
-  const std::uint64_t page = saturatingPlus(compressed, 512);
-  return saturatingPlus(4096 + pageFontFileBytes, saturatingTimes(page, pages));
+  // A maze's box: its content, and its caption and the setting of its place within 512 bytes.
+  // A page's objects, its heads (the title's bytes each escaped in two at the most) and what
+  // deflate adds to them within twice that; the document's own, with an entry of the table for
+  // each page, the font's widths and descriptor within 2048 bytes more, and the font itself.
+  const std::uint64_t maze = saturatingPlus(compressed, 512);
+  const std::uint64_t page =
+      saturatingPlus(512, saturatingTimes(2, saturatingPlus(512, saturatingTimes(2, titleBytes))));
+  return saturatingPlus(saturatingPlus(4096 + pageFontFileBytes, saturatingTimes(maze, mazes)),
+                        saturatingTimes(page, pages));
 }
 
 std::uint64_t pdfMemoryBytes(unsigned pages) {

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "maze/grid.h"
+#include "output/page_text.h"
 #include "output/spelled.h"
 #include "util/saturating.h"
 
 const char mazePictureName[] = "Maze.svg";
 const char answerPictureName[] = "Ans.svg";
+const char nameLineText[] = "Name ____________  Date ________";
 
 namespace {
 
@@ -33,6 +35,16 @@ constexpr double leastThinWallMm = 0.25;
 constexpr double captionBandMm = 7;
 constexpr double captionLetterMm = 3.5;
 constexpr double captionBaselineMm = 4.5;
+// The heads over the mazes: the title's band, its letters at the most (smaller where it is long)
+// and its baseline; the name line's, with room above its line for a child's hand.
+constexpr double titleBandMm = 13;
+constexpr double titleLetterMm = 8;
+constexpr double titleBaselineMm = 9;
+constexpr double nameBandMm = 14;
+constexpr double nameLetterMm = 6;
+constexpr double nameBaselineMm = 11;
+// The heads take at most this part of the printable height, smaller on a small paper.
+constexpr double headsPartAtMost = 1.0 / 3;
 
 // The start of each line's path of walls and of its route. Each wall is a unit-wide stroke along
 // the middle of a run of walls; the route is a round-capped line through the middle of its
@@ -183,33 +195,72 @@ bool drawMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::si
   return endPath(path);
 }
 
-// Takes a size and the paper's sides as it stands; returns where its page puts the maze.
+// Takes a size and a box's sides; returns the side of a cell that fills the box with the maze,
+// its margins and its caption's band.
+double cellIn(double w, double h, double boxWidthMm, double boxHeightMm) {
+  const double mazeHighMm = boxHeightMm - captionBandMm;
+  const double cellMm =
+      std::min(boxWidthMm / (w + 2 * marginCells), mazeHighMm / (h + 2 * marginCells));
+  if (cellMm * marginCells < leastMarginMm) {
+    return std::min((boxWidthMm - 2 * leastMarginMm) / w, (mazeHighMm - 2 * leastMarginMm) / h);
+  }
+  return cellMm;
+}
+
+// Takes a size, the paper's sides as it stands, the heads and the mazes on the page; returns
+// where the page puts them.
 PageLayout layoutOn(std::int32_t width, std::int32_t height, double paperWidthMm,
-                    double paperHeightMm) {
+                    double paperHeightMm, const PageHeads& heads, unsigned mazes) {
   const auto w = static_cast<double>(width);
   const auto h = static_cast<double>(height);
   PageLayout layout;
   layout.widthMm = paperWidthMm - 2 * pageMarginMm;
   layout.heightMm = paperHeightMm - 2 * pageMarginMm;
   layout.marginMm = pageMarginMm;
-  // The maze and its margins fill the page's width or its height, the caption's band below.
-  const double mazeHighMm = layout.heightMm - captionBandMm;
-  layout.cellMm =
-      std::min(layout.widthMm / (w + 2 * marginCells), mazeHighMm / (h + 2 * marginCells));
-  if (layout.cellMm * marginCells < leastMarginMm) {
-    layout.cellMm =
-        std::min((layout.widthMm - 2 * leastMarginMm) / w, (mazeHighMm - 2 * leastMarginMm) / h);
+  const double titleMm = heads.titleEms > 0 ? titleBandMm : 0;
+  const double headsMm = titleMm + (heads.nameLine ? nameBandMm : 0);
+  const double headsScale =
+      headsMm > 0 ? std::min(1.0, layout.heightMm * headsPartAtMost / headsMm) : 1;
+  // The grid whose boxes give the largest cells, the fewest columns where two give the same.
+  const double gridHeightMm = layout.heightMm - headsMm * headsScale;
+  double boxWidthMm = 0;
+  double boxHeightMm = 0;
+  for (unsigned columns = 1; columns <= std::max(mazes, 1U); ++columns) {
+    const unsigned rows = (std::max(mazes, 1U) + columns - 1) / columns;
+    const double boxWidth = layout.widthMm / columns;
+    const double boxHeight = gridHeightMm / rows;
+    const double cellMm = cellIn(w, h, boxWidth, boxHeight);
+    if (columns == 1 || cellMm > layout.cellMm) {
+      layout.cellMm = cellMm;
+      layout.columns = columns;
+      layout.rows = rows;
+      boxWidthMm = boxWidth;
+      boxHeightMm = boxHeight;
+    }
   }
   const double margin = std::max(marginCells, leastMarginMm / layout.cellMm);
   const double band = captionBandMm / layout.cellMm;
   layout.width = layout.widthMm / layout.cellMm;
   layout.height = layout.heightMm / layout.cellMm;
-  layout.left = (w - layout.width) / 2;
-  layout.top = (h + band - layout.height) / 2;
+  layout.boxWidth = boxWidthMm / layout.cellMm;
+  layout.boxHeight = boxHeightMm / layout.cellMm;
+  layout.left = (w - layout.boxWidth) / 2;
+  layout.top = (h + band - layout.boxHeight) / 2 - headsMm * headsScale / layout.cellMm;
   layout.arrow = std::max(arrowCells, leastArrowMm / layout.cellMm);
   layout.thinWall = std::max(thinWallCells, std::min(leastThinWallMm / layout.cellMm, 1.0 / 3));
   layout.captionSize = captionLetterMm / layout.cellMm;
   layout.captionY = h + margin + captionBaselineMm / layout.cellMm;
+  // A head too long for the printable width is set smaller, to fit it.
+  const double cell = layout.cellMm;
+  if (heads.titleEms > 0) {
+    layout.titleSize = std::min(titleLetterMm * headsScale, layout.widthMm / heads.titleEms) / cell;
+    layout.titleY = layout.top + titleBaselineMm * headsScale / cell;
+  }
+  if (heads.nameLine) {
+    const double nameEms = pageTextEms(nameLineText);
+    layout.nameSize = std::min(nameLetterMm * headsScale, layout.widthMm / nameEms) / cell;
+    layout.nameY = layout.top + (titleMm + nameBaselineMm) * headsScale / cell;
+  }
   return layout;
 }
 
@@ -230,23 +281,28 @@ void millimetres(char* at, double mm) {
 }  // namespace
 
 PageLayout pageLayout(std::int32_t width, std::int32_t height, const Paper& paper,
-                      Orientation orientation) {
+                      Orientation orientation, const PageHeads& heads, unsigned mazes) {
   const double shortMm = std::min(paper.widthUm, paper.heightUm) / 1000.0;
   const double longMm = std::max(paper.widthUm, paper.heightUm) / 1000.0;
-  const PageLayout upright = layoutOn(width, height, shortMm, longMm);
+  const PageLayout upright = layoutOn(width, height, shortMm, longMm, heads, mazes);
   if (orientation == Orientation::Portrait) {
     return upright;
   }
-  const PageLayout onItsSide = layoutOn(width, height, longMm, shortMm);
+  const PageLayout onItsSide = layoutOn(width, height, longMm, shortMm, heads, mazes);
   if (orientation == Orientation::Landscape || onItsSide.cellMm > upright.cellMm) {
     return onItsSide;
   }
   return upright;
 }
 
+PageHeads pageHeadsOf(const OutputOptions& options, bool route) {
+  return {pageTextEms(winAnsiOf(options.title)), options.nameLine && !route};
+}
+
 std::string captionOf(std::int32_t width, std::int32_t height, const MazeTicket& maze,
-                      unsigned sheets) {
-  std::string caption = std::to_string(width) + " x " + std::to_string(height);
+                      unsigned sheets, bool route) {
+  std::string caption = std::string(route ? "Answer \u00B7 " : "") + std::to_string(width) + " x " +
+                        std::to_string(height);
   if (maze.seed) {
     caption += " \u00B7 seed " + std::to_string(*maze.seed);
   }
@@ -258,7 +314,8 @@ std::string captionOf(std::int32_t width, std::int32_t height, const MazeTicket&
 
 bool startPicture(bool route, const OutputOptions& options, MazeSize size,
                   const std::string& caption, Output& output) {
-  const PageLayout page = pageLayout(size.width, size.height, options.paper, options.orientation);
+  const PageLayout page = pageLayout(size.width, size.height, options.paper, options.orientation,
+                                     pageHeadsOf(options, route));
   const double a = page.arrow;
   char widthMm[32];
   char heightMm[32];
@@ -291,7 +348,26 @@ bool startPicture(bool route, const OutputOptions& options, MazeSize size,
       page.top, page.width, page.height, 1.5 - a / 2, -1.5 * a, a, -a / 2, a,
       size.width - 1.5 - a / 2, size.height + a / 2, a, -a / 2, a, size.width / 2.0, page.captionY,
       page.captionSize, caption.c_str());
-  return put(output, start, static_cast<std::size_t>(bytes));
+  WriteOutcome written;
+  written.note(put(output, start, static_cast<std::size_t>(bytes)));
+  // The heads, each as wide as the pages' font sets it, whatever font draws it.
+  const auto head = [&](double size, double y, const std::string& text) {
+    char at[256];
+    std::snprintf(at, sizeof at,
+                  "<text x=\"%.3f\" y=\"%.3f\" font-family=\"DejaVu Sans, sans-serif\" "
+                  "font-size=\"%.3f\" text-anchor=\"middle\" textLength=\"%.3f\" "
+                  "lengthAdjust=\"spacingAndGlyphs\">",
+                  page.left + page.width / 2, y, size, size * pageTextEms(winAnsiOf(text)));
+    const std::string element = at + xmlTextOf(text) + "</text>\n";
+    written.note(putAll(output, element.data(), element.size()));
+  };
+  if (page.titleSize > 0) {
+    head(page.titleSize, page.titleY, options.title);
+  }
+  if (page.nameSize > 0) {
+    head(page.nameSize, page.nameY, nameLineText);
+  }
+  return written.allWritten();
 }
 
 bool drawPictureLines(const GlyphNumber* cells, const GlyphNumber* above, std::size_t width,
@@ -312,16 +388,19 @@ bool endPicture(Output& output) {
   return put(output, "</svg>\n", 7);
 }
 
-std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls) {
+std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls,
+                                 std::size_t titleBytes) {
   const auto cells = static_cast<std::uint64_t>(width);
   // A run "m g 0h n" covers g + n cells, two or more, in 4 + digits(g) + digits(n) bytes: at
   // most three a cell. Solid walls are such runs, and their joints with the line above are
   // more, after a first "M x y". Lines through the middles add ways up "m g 1v-1", at most
   // seven and a half bytes a cell for walls, which may stand in every column, and three and a
   // half for the route, which stands in odd ones. A path's start and end, with the first run's
-  // numbers, take 160 more.
+  // numbers, take 160 more. The heads take 512 bytes and the title's, each of which may be an
+  // entity of five.
   const std::uint64_t solid = 160 + 64 + 6 * cells;
   const std::uint64_t wallsLine = walls == Walls::Thin ? solid + 160 + (15 * cells + 1) / 2 : solid;
   const std::uint64_t line = route ? wallsLine + 160 + 3 * cells + (7 * cells + 1) / 2 : wallsLine;
-  return saturatingPlus(2048, saturatingTimes(line, static_cast<std::uint64_t>(height)));
+  const std::uint64_t heads = saturatingPlus(512, saturatingTimes(5, titleBytes));
+  return saturatingPlus(2048 + heads, saturatingTimes(line, static_cast<std::uint64_t>(height)));
 }

@@ -1,5 +1,6 @@
 #include "output/output_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/console.h"
@@ -27,4 +28,14 @@ bool writeOutTo(Output& buffer, Output& sink) {
   }
   buffer.used = 0;
   return written;
+}
+
+bool putAll(Output& output, const char* text, std::size_t length) {
+  WriteOutcome written;
+  for (std::size_t at = 0; at < length;) {
+    const std::size_t piece = std::min(length - at, output.bytes.size());
+    written.note(put(output, text + at, piece));
+    at += piece;
+  }
+  return written.allWritten();
 }

@@ -54,3 +54,7 @@ inline bool put(Output& output, const char* text, std::size_t length) {
   output.used += length;
   return written;
 }
+
+// Takes an output and text of any length; adds the text a buffer at a time. Returns false when a
+// write failed.
+bool putAll(Output& output, const char* text, std::size_t length);

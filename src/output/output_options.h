@@ -37,6 +37,9 @@ constexpr unsigned minCellPixels = 1;
 constexpr unsigned maxCellPixels = 64;
 constexpr unsigned defaultCellPixels = 8;
 
+// The most mazes --per-page and --answers-per-page put on one page of the PDFs.
+constexpr unsigned maxMazesOnPage = 16;
+
 // What the user chose for every pass of a run, as the command line asks: one value for the run.
 struct OutputOptions {
   std::string folder;      // -C DIR: where the files go; "" for the current folder.
@@ -50,6 +53,10 @@ struct OutputOptions {
   Paper paper;            // --paper: A4 by default.
   Orientation orientation = Orientation::Best;  // --orientation.
   Walls walls = Walls::Solid;
+  std::string title;      // --title: over the mazes of every page, in UTF-8; "" for none.
+  bool nameLine = false;  // --name-line: a line for the pupil's name and the date on the maze's.
+  unsigned perPage = 1;   // --per-page N: the mazes on each page of Maze.pdf.
+  unsigned answersPerPage = 1;  // --answers-per-page N: the answers on each page of Ans.pdf.
   // --count N: the run's N mazes, each a sheet of its own in files numbered by it; 0 for one
   // maze, in files without numbers.
   unsigned count = 0;
@@ -58,4 +65,17 @@ struct OutputOptions {
 // Takes the options; returns how many mazes the run makes: its sheets with --count, else one.
 inline unsigned mazesOf(const OutputOptions& options) {
   return options.count > 0 ? options.count : 1;
+}
+
+// Takes the options and whether the pages show the route; returns how many mazes share each page
+// of that PDF: as many as asked, but no more than the run makes.
+inline unsigned mazesOnPage(const OutputOptions& options, bool route) {
+  const unsigned asked = route ? options.answersPerPage : options.perPage;
+  return asked < mazesOf(options) ? asked : mazesOf(options);
+}
+
+// Takes the options and whether the pages show the route; returns the pages of that PDF.
+inline unsigned pagesOf(const OutputOptions& options, bool route) {
+  const unsigned shared = mazesOnPage(options, route);
+  return (mazesOf(options) + shared - 1) / shared;
 }

@@ -35,7 +35,7 @@ bool picturesAsked(const OutputOptions& options) {
 
 std::uint64_t pictureBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
                            bool route) {
-  return pictureBytesAtMost(width, height, route, options.walls);
+  return pictureBytesAtMost(width, height, route, options.walls, options.title.size());
 }
 
 std::uint64_t pictureWriterBytes(std::int32_t /*width*/, std::int32_t /*height*/,
@@ -56,8 +56,8 @@ Output* pictureOutput(PageWriters& pages, bool route) {
 
 bool startPictures(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
-  written.note(startPicture(false, options, size, pages.caption, pages.pictures[0]));
-  written.note(startPicture(true, options, size, pages.caption, pages.pictures[1]));
+  written.note(startPicture(false, options, size, pages.captions[0], pages.pictures[0]));
+  written.note(startPicture(true, options, size, pages.captions[1], pages.pictures[1]));
   return written.allWritten();
 }
 
@@ -146,12 +146,13 @@ bool documentsAsked(const OutputOptions& options) {
 
 std::uint64_t documentBytes(std::int32_t width, std::int32_t height, const OutputOptions& options,
                             bool route) {
-  return pdfBytesAtMost(width, height, route, options.walls, mazesOf(options));
+  return pdfBytesAtMost(width, height, route, options.walls, mazesOf(options),
+                        pagesOf(options, route), options.title.size());
 }
 
 std::uint64_t documentWriterBytes(std::int32_t /*width*/, std::int32_t /*height*/,
                                   const OutputOptions& options) {
-  return 2 * pdfMemoryBytes(mazesOf(options));
+  return pdfMemoryBytes(pagesOf(options, false)) + pdfMemoryBytes(pagesOf(options, true));
 }
 
 void makeDocuments(PageWriters& pages, const OutputOptions& /*options*/, std::int32_t /*width*/,
@@ -176,9 +177,9 @@ bool startDocuments(PageWriters& pages, const OutputOptions& options, MazeSize s
     // pass's files are whole without them.
     if (own) {
       written.note(startPdf(*document));
-      written.note(startPdfPage(*document, options, size));
+      written.note(startPdfMaze(*document, options, size));
     } else {
-      startPdfPage(*document, options, size);
+      startPdfMaze(*document, options, size);
     }
   }
   return written.allWritten();
@@ -198,12 +199,13 @@ bool drawDocuments(PageWriters& pages, const OutputOptions& options, PageFiles /
 bool endDocuments(PageWriters& pages, const OutputOptions& options, MazeSize size) {
   WriteOutcome written;
   const bool own = pages.documents[0] == &pages.ownDocuments[0];
-  for (PdfDocument* document : pages.documents) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    PdfDocument& document = *pages.documents[i];
     if (own) {
-      written.note(endPdfPage(*document, options, size, pages.caption));
-      written.note(endPdf(*document));
+      written.note(endPdfMaze(document, options, size, pages.captions[i]));
+      written.note(endPdf(document));
     } else {
-      endPdfPage(*document, options, size, pages.caption);
+      endPdfMaze(document, options, size, pages.captions[i]);
     }
   }
   return written.allWritten();
@@ -250,7 +252,9 @@ void makePageWriters(PageWriters& pages, const OutputOptions& options, MazeSize 
       form.make(pages, options, size.width, runPairs);
     }
   }
-  pages.caption = captionOf(size.width, size.height, maze, options.count);
+  for (std::size_t i = 0; i < 2; ++i) {
+    pages.captions[i] = captionOf(size.width, size.height, maze, options.count, i == 1);
+  }
 }
 
 bool startPages(PageWriters& pages, const OutputOptions& options, MazeSize size) {

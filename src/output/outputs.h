@@ -22,8 +22,9 @@ struct PageWriters {
   // Maze.pdf and Ans.pdf with --pdf: the pass's own, or the run's, which it adds a page to.
   PdfDocument ownDocuments[2];
   PdfDocument* documents[2] = {nullptr, nullptr};
-  PngImage images[2];   // Maze.png and Ans.png, with --png.
-  std::string caption;  // The line under the maze in the pictures and the PDFs, in UTF-8.
+  PngImage images[2];  // Maze.png and Ans.png, with --png.
+  // The line under the maze in the pictures and the PDFs, in UTF-8: the maze's, the answer's.
+  std::string captions[2];
 };
 
 // Which of an output's files a band is drawn on.
@@ -89,7 +90,7 @@ bool pagesAsked(const OutputOptions& options);
 bool drawsLinesAbove(const OutputOptions& options);
 
 // Takes the options, the size, the maze's ticket and the run's pairs (null for the pass's own);
-// makes the buffers of every page asked for and the line under the maze. Throws std::bad_alloc
+// makes the buffers of every page asked for and the lines under the maze. Throws std::bad_alloc
 // when there is no memory for them.
 void makePageWriters(PageWriters& pages, const OutputOptions& options, MazeSize size,
                      const MazeTicket& maze, PdfDocument* runPairs);
