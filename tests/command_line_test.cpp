@@ -274,11 +274,6 @@ const CommandLineCase commandLineCases[] = {
      2,
      {text(faulty("'--title' holds the control character U+0009, which no page shows"))},
      nullptr},
-    {"TitleNotInUtf8",
-     {"--svg", "--title=Caf\xE9", "7", "7"},
-     2,
-     {text(faulty("'--title' takes UTF-8, and its byte 0xE9 is none"))},
-     nullptr},
     {"TitleWithNothingAfter",
      {"7", "7", "--title"},
      2,
@@ -323,6 +318,22 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, CommandLine, testing::ValuesIn(commandLineCas
                          [](const testing::TestParamInfo<CommandLineCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(CommandLine, ATitleNotInUtf8IsNamedByItsFirstStrayByteAndWritesNothing) {
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {"--svg", "--pdf", "--title=Caf\xE9 \xC3", "7", "7"};
+  const MazeRun run = runMaze("", dir.path(), surroundings);
+  EXPECT_EQ(run.status, 2);
+  // Windows hands the program its command line in UTF-16, the byte already a replacement
+  // character.
+  EXPECT_EQ(run.err,
+            programUnderTest().size() > 1
+                ? faulty("'--title' holds '\uFFFD' (U+FFFD), which the pages' font has not: "
+                         "Latin letters, digits and marks alone")
+                : faulty("'--title' takes UTF-8, and its byte 0xE9 is none"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
 
 TEST(CommandLineFolder, OneThatCannotBeWrittenIsAFaultAndKeepsWhatItHolds) {
   TempDir dir;

@@ -77,10 +77,18 @@ std::string withNewlines(const std::string& programBytes, const std::string& lin
   return converted;
 }
 
+namespace {
+
+// The folder the tests were started in, read before any test moves into a folder of its own.
+const std::filesystem::path startFolder = std::filesystem::current_path();
+
+}  // namespace
+
 std::vector<std::string> programUnderTest() {
   const char* windowsProgram = std::getenv("MAZE_WINDOWS_PROGRAM");
   if (windowsProgram != nullptr && *windowsProgram != '\0') {
-    return {"wine", windowsProgram};
+    // A relative name, as typed where the tests were started.
+    return {"wine", (startFolder / windowsProgram).string()};
   }
   return {MAZE_BINARY};
 }

@@ -66,8 +66,9 @@ std::string japaneseLocales();
 // exit normally.
 int exitStatusOf(pid_t child);
 
-// The program under test is build/maze, or, when MAZE_WINDOWS_PROGRAM names a maze.exe, that
-// program under wine. Returns its command line.
+// The program under test is build/maze, or, when MAZE_WINDOWS_PROGRAM names a maze.exe (its
+// path absolute, or relative to the folder the tests were started in), that program under wine.
+// Returns its command line.
 std::vector<std::string> programUnderTest();
 
 // Returns the line end of the program under test: "\r\n" on Windows.
