@@ -19,6 +19,7 @@
 #include "maze/progress.h"
 #include "output/maze_pdf.h"
 #include "output/maze_picture.h"
+#include "output/page_text.h"
 #include "output/maze_png.h"
 #include "pass/pass.h"
 #include "platform/console.h"
@@ -559,6 +560,11 @@ TEST(Pages, SharedAPageIsGriddedForTheLargestCellsEachMazeInABoxOfItsOwnUnderThe
     EXPECT_NEAR(page.left + page.columns * page.boxWidth, page.left + page.width, 1e-6);
     // The heads, their letters' tops below the printable part's top, their baselines above the
     // grid, never wider than the page.
+    // The longest caption fits its box, set smaller where it must be; a short one is not.
+    const std::string longest = captionOf(c.width, c.height, MazeTicket{~0ULL, 1000}, 1000, true);
+    const double ems = pageTextEms(winAnsiOf(longest));
+    EXPECT_LE(captionSizeOf(page, longest) * ems, page.boxWidth - 2 / page.cellMm + 1e-9);
+    EXPECT_EQ(captionSizeOf(page, "7 x 7"), page.captionSize);
     if (c.heads.titleEms > 0) {
       EXPECT_GE(page.titleY - page.titleSize, page.top - 1e-9);
       EXPECT_LE(page.titleSize * c.heads.titleEms, page.width + 1e-9);

@@ -434,8 +434,8 @@ bool endPdfMaze(PdfDocument& document, const OutputOptions& options, MazeSize ma
   const double y =
       pageHeight - (page.marginMm + (page.captionY - page.top) * page.cellMm) * pointsPerMm;
   addContent(document, "Q\n");
-  addTextLine(document, winAnsiOf(caption), page.captionSize * page.cellMm * pointsPerMm, x + right,
-              y - down);
+  addTextLine(document, winAnsiOf(caption),
+              captionSizeOf(page, caption) * page.cellMm * pointsPerMm, x + right, y - down);
   if (++document.onPage == mazesOnPage(options, document.route)) {
     endPage(document);
   }

@@ -35,6 +35,8 @@ constexpr double leastThinWallMm = 0.25;
 constexpr double captionBandMm = 7;
 constexpr double captionLetterMm = 3.5;
 constexpr double captionBaselineMm = 4.5;
+// A caption keeps this far from its box's sides, so that two side by side never touch.
+constexpr double captionGapMm = 1;
 // The heads over the mazes: the title's band, its letters at the most (smaller where it is long)
 // and its baseline; the name line's, with room above its line for a child's hand.
 constexpr double titleBandMm = 13;
@@ -295,6 +297,12 @@ PageLayout pageLayout(std::int32_t width, std::int32_t height, const Paper& pape
   return upright;
 }
 
+double captionSizeOf(const PageLayout& page, const std::string& caption) {
+  const double room = page.boxWidth - 2 * captionGapMm / page.cellMm;
+  const double ems = pageTextEms(winAnsiOf(caption));
+  return ems * page.captionSize > room ? room / ems : page.captionSize;
+}
+
 PageHeads pageHeadsOf(const OutputOptions& options, bool route) {
   return {pageTextEms(winAnsiOf(options.title)), options.nameLine && !route};
 }
@@ -347,7 +355,7 @@ bool startPicture(bool route, const OutputOptions& options, MazeSize size,
       route ? ", with its route" : "", paperWidthMm, paperHeightMm, page.marginMm, page.left,
       page.top, page.width, page.height, 1.5 - a / 2, -1.5 * a, a, -a / 2, a,
       size.width - 1.5 - a / 2, size.height + a / 2, a, -a / 2, a, size.width / 2.0, page.captionY,
-      page.captionSize, caption.c_str());
+      captionSizeOf(page, caption), caption.c_str());
   WriteOutcome written;
   written.note(put(output, start, static_cast<std::size_t>(bytes)));
   // The heads, each as wide as the pages' font sets it, whatever font draws it.

@@ -56,7 +56,8 @@ struct PageLayout {
   double arrow = 0;  // An arrow's width and length, in cells; it stands half of that off the maze.
   // A thin wall's width, in cells: a tenth, but 0.25 mm where that is at most a third.
   double thinWall = 0;
-  double captionSize = 0;  // The line under the maze: its letters' size and where it stands.
+  // The line under the maze: its letters' size at the most, and where it stands.
+  double captionSize = 0;
   double captionY = 0;
   // The heads, centred over the printable part: their letters' size (0 for none) and baselines.
   double titleSize = 0;
@@ -72,6 +73,10 @@ struct PageLayout {
 // room for them.
 PageLayout pageLayout(std::int32_t width, std::int32_t height, const Paper& paper,
                       Orientation orientation, const PageHeads& heads = {}, unsigned mazes = 1);
+
+// Takes a page's layout and a line under a maze, in UTF-8, which the pages can show; returns its
+// letters' size in cells: the layout's, or smaller where the line is wider than the maze's box.
+double captionSizeOf(const PageLayout& page, const std::string& caption);
 
 // Takes the options and whether the page shows the route; returns the heads its pages set.
 PageHeads pageHeadsOf(const OutputOptions& options, bool route);
