@@ -17,6 +17,8 @@
 #include "expected_texts.h"
 #include "memory/pass_headroom.h"
 #include "memory/pass_memory.h"
+#include "output/file_names.h"
+#include "pass/measured_run.h"
 #include "platform/resources.h"
 #include "run_maze.h"
 #include "test_support.h"
@@ -364,6 +366,47 @@ TEST(CommandLineFolder, OneThatCannotBeWrittenIsAFaultAndKeepsWhatItHolds) {
   chmod("locked", 0755);
 }
 
+TEST(FullDisk, WhatARunIsMeasuredToTakeIsWhatItWritesFileByFile) {
+  if (programUnderTest().size() > 1) {
+    GTEST_SKIP() << "the measuring is the Linux build's, whose text files end lines in LF";
+  }
+  // Every output, and the pages' heads and grids, which each PDF lays out its own way.
+  OutputOptions options;
+  options.view = false;
+  options.pictures = true;
+  options.pdf = true;
+  options.png = true;
+  options.count = 7;
+  options.title = "Maze day \u2014 (4b)";
+  options.nameLine = true;
+  options.perPage = 4;
+  options.answersPerPage = 6;
+  PassPlan plan;
+  ASSERT_EQ(headroomForPass(21, 15, std::numeric_limits<std::uint64_t>::max(), options, plan),
+            PassHeadroom::Enough);
+  const std::optional<std::vector<std::uint64_t>> measured =
+      measureRunFiles(MazeSize{21, 15}, options, 40, plan);
+  ASSERT_TRUE(measured);
+  TempDir dir;
+  Surroundings surroundings;
+  surroundings.arguments = {
+      "-q", "--svg",   "--pdf",       "--png",       "--count",    "7", "--seed",
+      "40", "--title", options.title, "--name-line", "--per-page", "4", "--answers-per-page",
+      "6",  "21",      "15"};
+  ASSERT_EQ(runMaze("", dir.path(), surroundings).status, 0);
+  std::vector<std::string> names;
+  for (unsigned sheet = 1; sheet <= options.count; ++sheet) {
+    const PassFileNames pass = passFileNames(options, sheet, true);
+    names.insert(names.end(), pass.names, pass.names + pass.count);
+  }
+  const PassFileNames run = runFileNames(options);
+  names.insert(names.end(), run.names, run.names + run.count);
+  ASSERT_EQ(measured->size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ((*measured)[i], std::filesystem::file_size(names[i])) << names[i];
+  }
+}
+
 TEST(FullDisk, ASizeWhoseFilesDoNotFitIsRefusedUpFront) {
   if (programUnderTest().size() > 1) {
     GTEST_SKIP() << "wine's files are written by its server, outside the mount namespace";
@@ -579,6 +622,49 @@ TEST(Count, EachMazeIsTheMazeOfItsSeedAloneAndAllDiffer) {
                   .find(">" + caption + " \u00B7 " + std::to_string(std::stoi(sheet.number)) +
                         "/200</text>"),
               std::string::npos);
+  }
+}
+
+TEST(Count, AWorksheetsHeadsAndSharedPagesChangeNoMazeNorItsTextFiles) {
+  const TempDir plain;
+  Surroundings surroundings;
+  surroundings.arguments = {"-q", "--svg", "--count", "5", "--seed", "3", "21", "15"};
+  ASSERT_EQ(runMaze("", plain.path(), surroundings).status, 0);
+  const TempDir sheets;
+  surroundings.arguments = {"-q",
+                            "--svg",
+                            "--pdf",
+                            "--count",
+                            "5",
+                            "--seed",
+                            "3",
+                            "--title",
+                            "Maze day",
+                            "--name-line",
+                            "--per-page",
+                            "4",
+                            "--answers-per-page",
+                            "2",
+                            "21",
+                            "15"};
+  ASSERT_EQ(runMaze("", sheets.path(), surroundings).status, 0);
+  // The pictures' walls and routes, their paths, line for line.
+  const auto paths = [](const std::string& picture) {
+    std::string kept;
+    for (std::size_t at = picture.find("<path stroke"); at != std::string::npos;
+         at = picture.find("<path stroke", at + 1)) {
+      kept += picture.substr(at, picture.find('\n', at) - at + 1);
+    }
+    return kept;
+  };
+  for (const char* file : {"Maze-1", "Ans-1", "Maze-5", "Ans-5"}) {
+    SCOPED_TRACE(file);
+    const std::string name = file;
+    EXPECT_EQ(readFile(sheets.path() + "/" + name + ".txt"),
+              readFile(plain.path() + "/" + name + ".txt"));
+    const std::string picture = readFile(sheets.path() + "/" + name + ".svg");
+    EXPECT_EQ(paths(picture), paths(readFile(plain.path() + "/" + name + ".svg")));
+    EXPECT_NE(picture.find(">Maze day</text>"), std::string::npos);
   }
 }
 

@@ -558,6 +558,21 @@ TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
   runs.push_back({"--paper", "a4", "2001", "2001"});
   runs.push_back({"--paper", "letter", "--walls", "thin", "2001", "2001"});
   runs.push_back({"--count", "1000", "7", "7"});
+  // A class's worksheets, four to a page and their answers six, on A4 and on Letter; sixteen
+  // to a page of A5 under a title that must be set small to fit.
+  const auto worksheets = [](const char* paper) {
+    return std::vector<std::string>{"--paper",     paper,
+                                    "--count",     "30",
+                                    "--title",     "Maze day \u2014 Class 4 (spring) & \\ friends",
+                                    "--name-line", "--per-page",
+                                    "4",           "--answers-per-page",
+                                    "6",           "21",
+                                    "15"};
+  };
+  runs.push_back(worksheets("a4"));
+  runs.push_back(worksheets("letter"));
+  runs.push_back({"--paper", "a5", "--count", "16", "--per-page", "16", "--answers-per-page", "16",
+                  "--name-line", "--title", std::string(300, 'W'), "15", "11"});
   int read = 0;
   for (const std::vector<std::string>& run : runs) {
     TempDir dir;
@@ -576,10 +591,22 @@ TEST(Pdf, EveryReaderReadsEveryPageWithoutAWarningAndFindsItsFontEmbedded) {
         continue;
       }
       SCOPED_TRACE(reader.program);
-      // A command's status is its pipe's last; what the reader says is what counts.
-      ASSERT_NE(std::system(reader.command), -1) << "no shell";
-      EXPECT_EQ(readFile("said.txt"), "");
-      ++read;
+      // The worksheets too, where their pages have a line for the name.
+      const bool nameLine = std::find(run.begin(), run.end(), "--name-line") != run.end();
+      for (const char* pdf : {"Ans.pdf", "Maze.pdf"}) {
+        if (!nameLine && pdf == std::string("Maze.pdf")) {
+          continue;
+        }
+        std::string command = reader.command;
+        for (std::size_t at = command.find("Ans.pdf"); at != std::string::npos;
+             at = command.find("Ans.pdf", at + 1)) {
+          command.replace(at, 7, pdf);
+        }
+        // A command's status is its pipe's last; what the reader says is what counts.
+        ASSERT_NE(std::system(command.c_str()), -1) << "no shell";
+        EXPECT_EQ(readFile("said.txt"), "") << pdf;
+        ++read;
+      }
     }
   }
   if (read == 0) {
