@@ -205,9 +205,11 @@ int expectPictureOf(const Image& image,
 
 // Runs of the program under test and of the Linux build beside it, for the Windows build's.
 MazeRun runWithPictures(const std::vector<std::string>& program, const std::string& input,
-                        const std::string& folder, const char* walls) {
+                        const std::string& folder, const char* walls,
+                        const std::vector<std::string>& heads) {
   Surroundings surroundings;
   surroundings.arguments = {"--svg", "--seed", "3", "--walls", walls};
+  surroundings.arguments.insert(surroundings.arguments.end(), heads.begin(), heads.end());
   return runMazeProgram(program, input, folder, surroundings);
 }
 
@@ -220,20 +222,29 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
     int width;
     int height;
     const char* walls;
+    std::vector<std::string> heads;  // The title and the name line asked for.
   };
-  for (const Case& c :
-       {Case{7, 7, "solid"}, Case{21, 11, "solid"}, Case{41, 81, "solid"}, Case{21, 11, "thin"}}) {
+  const Case cases[] = {
+      {7, 7, "solid", {}},
+      {21, 11, "solid", {}},
+      {41, 81, "solid", {}},
+      {21, 11, "thin", {}},
+      {21, 11, "solid", {"--title", "Maze day (4b) & <friends> \u2014 \u20AC5", "--name-line"}},
+  };
+  for (const Case& c : cases) {
     const int width = c.width;
     const int height = c.height;
     const char* const walls = c.walls;
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + walls);
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + walls +
+                 (c.heads.empty() ? "" : " with heads"));
     TempDir dir;
     const std::string size = std::to_string(width) + " " + std::to_string(height) + "\n";
-    EXPECT_EQ(runWithPictures(programUnderTest(), size + "0\n0\n", dir.path(), walls).status, 0);
+    EXPECT_EQ(
+        runWithPictures(programUnderTest(), size + "0\n0\n", dir.path(), walls, c.heads).status, 0);
     if (programUnderTest().size() > 1) {
       // The Windows build draws the Linux build's pictures, line ends and all.
       const TempDir linuxBuild;
-      runWithPictures({MAZE_BINARY}, size + "0\n0\n", linuxBuild.path(), walls);
+      runWithPictures({MAZE_BINARY}, size + "0\n0\n", linuxBuild.path(), walls, c.heads);
       EXPECT_EQ(readFile(dir.path() + "/Ans.svg"), readFile("Ans.svg"));
       EXPECT_EQ(readFile(dir.path() + "/Maze.svg"), readFile("Maze.svg"));
     }
@@ -255,6 +266,15 @@ TEST(Pictures, ChromiumDrawsEveryCellAsTheMazeHasIt) {
         return std::pair{(x - box.left) * scale, (y - box.top) * scale};
       };
       EXPECT_EQ(expectPictureOf(image, at, cells, route), 0);
+      // Ink above the entrance's arrow: the heads, where there are any, and nothing else.
+      int ink = 0;
+      for (double y = box.top + 0.05; y < -2.0; y += 0.02) {
+        for (double x = box.left; x < box.left + box.width; x += 0.02) {
+          const auto [column, row] = at(x, y);
+          ink += shows(image, column, row, Shade::Dark) ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(ink > 0, !c.heads.empty()) << ink << " dark points above the arrow";
     }
   }
 }
