@@ -300,7 +300,8 @@ std::string creationDate() {
 
 }  // namespace
 
-void makePdfDocument(PdfDocument& document, bool route, unsigned pages) {
+void makePdfDocument(PdfDocument& document, bool route, const OutputOptions& options) {
+  const unsigned pages = pagesOf(options, route);
   document.route = route;
   document.output.bytes.resize(contentBufferBytes);
   document.content.resize(contentBufferBytes);

@@ -44,9 +44,10 @@ struct PdfDocument {
   WriteOutcome written;
 };
 
-// Takes a document, whether it shows the route and the most pages it gets; makes its buffers
-// and its compressor. Throws std::bad_alloc when there is no memory for them.
-void makePdfDocument(PdfDocument& document, bool route, unsigned pages);
+// Takes a document, whether it shows the route and the run's options; makes its buffers and its
+// compressor, for the pages the options give it. Throws std::bad_alloc when there is no memory
+// for them.
+void makePdfDocument(PdfDocument& document, bool route, const OutputOptions& options);
 
 // Takes a document whose output's file is open; writes its header. Returns false when a write
 // failed.

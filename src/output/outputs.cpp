@@ -155,11 +155,11 @@ std::uint64_t documentWriterBytes(std::int32_t /*width*/, std::int32_t /*height*
   return pdfMemoryBytes(pagesOf(options, false)) + pdfMemoryBytes(pagesOf(options, true));
 }
 
-void makeDocuments(PageWriters& pages, const OutputOptions& /*options*/, std::int32_t /*width*/,
+void makeDocuments(PageWriters& pages, const OutputOptions& options, std::int32_t /*width*/,
                    PdfDocument* runPair) {
   for (std::size_t i = 0; i < 2; ++i) {
     if (runPair == nullptr) {
-      makePdfDocument(pages.ownDocuments[i], i == 1, 1);
+      makePdfDocument(pages.ownDocuments[i], i == 1, options);
     }
     pages.documents[i] = runPair != nullptr ? &runPair[i] : &pages.ownDocuments[i];
   }

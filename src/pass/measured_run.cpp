@@ -21,7 +21,7 @@ std::optional<std::vector<std::uint64_t>> measureRunFiles(MazeSize size,
     PdfDocument documents[2];
     const bool runPdfs = sheets > 0 && options.pdf;
     for (std::size_t i = 0; i < 2 && runPdfs; ++i) {
-      makePdfDocument(documents[i], i == 1, pagesOf(options, i == 1));
+      makePdfDocument(documents[i], i == 1, options);
       documents[i].output.counted = true;
       startPdf(documents[i]);
     }

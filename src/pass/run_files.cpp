@@ -17,7 +17,7 @@ bool openRunFiles(const OutputOptions& options, bool replace, RunFiles& run, Fil
     return false;
   }
   for (std::size_t i = 0; i < 2; ++i) {
-    makePdfDocument(run.documents[i], i == 1, pagesOf(options, i == 1));
+    makePdfDocument(run.documents[i], i == 1, options);
     run.files.outputs[i] = &run.documents[i].output;
   }
   if (!openPassFiles(options.folder, runFileNames(options), replace, true, run.files, fault) ||
