@@ -16,13 +16,14 @@ constexpr std::uint32_t windowsMarks[32] = {
 };
 
 // Takes a character; returns its code in WinAnsiEncoding where the pages' font draws it, or 0.
+// The font has no glyph, and so no width, for the codes below the space, for 0x7F and for those
+// WinAnsiEncoding leaves unnamed, which the marks' table holds as 0.
 unsigned char winAnsiCode(std::uint32_t character) {
-  const bool latin =
-      (character >= 0x20 && character < 0x7F) || (character >= 0xA0 && character <= 0xFF);
+  const bool latin = character < 0x80 || (character >= 0xA0 && character <= 0xFF);
   const std::uint32_t* const mark =
       std::find(std::begin(windowsMarks), std::end(windowsMarks), character);
   const unsigned code = latin ? character
-                        : character != 0 && mark != std::end(windowsMarks)
+                        : mark != std::end(windowsMarks)
                             ? 0x80 + static_cast<unsigned>(mark - windowsMarks)
                             : 0;
   return code >= 32 && pageFontWidths[code - 32] != 0 ? static_cast<unsigned char>(code) : 0;
