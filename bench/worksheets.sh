@@ -3,7 +3,7 @@
 # text files and one pair of PDFs, and gives the PDFs' sizes with their page streams compressed
 # and, through qpdf, uncompressed.
 #   bench/worksheets.sh [runs] [count] [width] [height]     defaults: 9 runs; 200 of 21 x 15
-# MAZE=path times that program instead, unbuilt.
+# MAZE=path times that program instead, unbuilt; PAGES="--per-page 4 ..." adds those options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
@@ -22,7 +22,8 @@ cd "$work"
 times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
-  "$MAZE" -q --pdf --seed 1 --count "$count" "$width" "$height"
+  # shellcheck disable=SC2086 # PAGES is options, split as typed.
+  "$MAZE" -q --pdf --seed 1 --count "$count" ${PAGES:-} "$width" "$height"
   times+=($((($(date +%s%N) - start) / 1000000)))
 done
 printf '%s\n' "${times[@]}" | sort -n | awk -v n="$count" -v w="$width" -v h="$height" \
