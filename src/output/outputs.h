@@ -33,7 +33,8 @@ enum class PageFiles { Both, Maze, Answer };
 // One output: its files, when it is asked for, what it takes, and for pages its writer.
 struct OutputForm {
   const char* names[2];  // The maze's file and the answer's, before --count numbers them.
-  // With --count, one pair for the whole run, a page a maze, rather than a numbered pair a pass.
+  // With --count, one pair for the whole run, each maze on a page or a share of one, rather
+  // than a numbered pair a pass.
   bool perRun;
   // Takes the options; returns whether they ask for the output.
   bool (*asked)(const OutputOptions& options);
