@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "maze/grid.h"
+#include "output/cell_runs.h"
 #include "output/maze_picture.h"
 #include "output/page_font.h"
 #include "output/page_text.h"
@@ -156,6 +157,14 @@ PageLayout documentLayout(const OutputOptions& options, MazeSize size, bool rout
                     pageHeadsOf(options, route), mazesOnPage(options, route));
 }
 
+// Takes a page's layout and a point in the first maze's cells, y downwards; returns where it
+// stands on the page, in points from its bottom left corner.
+std::pair<double, double> pointOf(const PageLayout& page, double x, double y) {
+  const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
+  return {(page.marginMm + (x - page.left) * page.cellMm) * pointsPerMm,
+          pageHeight - (page.marginMm + (y - page.top) * page.cellMm) * pointsPerMm};
+}
+
 // Takes a page's layout and a maze's place on the page; returns how far its box stands from the
 // first's, in points, right and down.
 std::pair<double, double> boxOffset(const PageLayout& page, unsigned place) {
@@ -192,18 +201,15 @@ bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::siz
                     std::size_t y, GlyphNumber glyph, PdfDocument& document) {
   bool added = false;
   char piece[pieceBytes];
-  for (std::size_t x = 0; x < width;) {
-    std::size_t length = 0;
-    while (x + length < width && cells[x + length] == glyph) {
-      ++length;
-    }
-    if (length > 1) {
-      char* at = copied(middle(piece, x, y), "m ");
-      addContent(document, piece, copied(middle(at, x + length - 1, y), "l\n"));
-      added = true;
-    }
-    x += std::max<std::size_t>(length, 1);
-  }
+  forEachRun(
+      width, [&](std::size_t x) { return cells[x] == glyph; },
+      [&](std::size_t x, std::size_t length) {
+        if (length > 1) {
+          char* at = copied(middle(piece, x, y), "m ");
+          addContent(document, piece, copied(middle(at, x + length - 1, y), "l\n"));
+          added = true;
+        }
+      });
   for (std::size_t x = 0; x < width && above != nullptr && y > 0; ++x) {
     if (cells[x] == glyph && above[x] == glyph) {
       char* at = copied(middle(piece, x, y), "m ");
@@ -225,19 +231,14 @@ void addSolidWalls(const GlyphNumber* cells, const GlyphNumber* above, std::size
     if (joints && (above == nullptr || y == 0)) {
       break;
     }
-    for (std::size_t x = 0; x < width;) {
-      std::size_t length = 0;
-      while (x + length < width && cells[x + length] == 0 && (!joints || above[x + length] == 0)) {
-        ++length;
-      }
-      if (length > 0) {
-        char* at = copied(decimal(piece, x), " ");
-        at = joints ? copied(decimal(at, y - 1), ".5 ") : copied(decimal(at, y), " ");
-        addContent(document, piece, copied(decimal(at, length), " 1 re\n"));
-        added = true;
-      }
-      x += std::max<std::size_t>(length, 1);
-    }
+    forEachRun(
+        width, [&](std::size_t x) { return cells[x] == 0 && (!joints || above[x] == 0); },
+        [&](std::size_t x, std::size_t length) {
+          char* at = copied(decimal(piece, x), " ");
+          at = joints ? copied(decimal(at, y - 1), ".5 ") : copied(decimal(at, y), " ");
+          addContent(document, piece, copied(decimal(at, length), " 1 re\n"));
+          added = true;
+        });
   }
   if (added) {
     addContent(document, "f\n");
@@ -352,8 +353,7 @@ bool startPdfMaze(PdfDocument& document, const OutputOptions& options, MazeSize 
   const double pageWidth = (page.widthMm + 2 * page.marginMm) * pointsPerMm;
   const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
   const double cell = page.cellMm * pointsPerMm;
-  const double x0 = (page.marginMm - page.left * page.cellMm) * pointsPerMm;
-  const double y0 = pageHeight - (page.marginMm - page.top * page.cellMm) * pointsPerMm;
+  const auto [x0, y0] = pointOf(page, 0, 0);
   if (document.onPage == 0) {
     const unsigned first = firstPageObject + 3 * document.pages;
     beginObject(document, first);
@@ -369,16 +369,14 @@ bool startPdfMaze(PdfDocument& document, const OutputOptions& options, MazeSize 
     document.streamStart = document.position;
     restartDeflate(*document.stream);
     // The heads, over the middle of the printable part.
-    const double middleX = (page.marginMm + page.widthMm / 2) * pointsPerMm;
-    const auto baseline = [&](double y) {
-      return pageHeight - (page.marginMm + (y - page.top) * page.cellMm) * pointsPerMm;
-    };
+    const double middle = page.left + page.width / 2;
     if (page.titleSize > 0) {
-      addTextLine(document, winAnsiOf(options.title), page.titleSize * cell, middleX,
-                  baseline(page.titleY));
+      const auto [x, y] = pointOf(page, middle, page.titleY);
+      addTextLine(document, winAnsiOf(options.title), page.titleSize * cell, x, y);
     }
     if (page.nameSize > 0) {
-      addTextLine(document, nameLineText, page.nameSize * cell, middleX, baseline(page.nameY));
+      const auto [x, y] = pointOf(page, middle, page.nameY);
+      addTextLine(document, nameLineText, page.nameSize * cell, x, y);
     }
   }
   // The maze's cells, y downwards, from its box's place; then the arrows.
@@ -430,10 +428,7 @@ bool endPdfMaze(PdfDocument& document, const OutputOptions& options, MazeSize ma
                 const std::string& caption) {
   const PageLayout page = documentLayout(options, maze, document.route);
   const auto [right, down] = boxOffset(page, document.onPage);
-  const double pageHeight = (page.heightMm + 2 * page.marginMm) * pointsPerMm;
-  const double x = (page.marginMm + (maze.width / 2.0 - page.left) * page.cellMm) * pointsPerMm;
-  const double y =
-      pageHeight - (page.marginMm + (page.captionY - page.top) * page.cellMm) * pointsPerMm;
+  const auto [x, y] = pointOf(page, maze.width / 2.0, page.captionY);
   addContent(document, "Q\n");
   addTextLine(document, winAnsiOf(caption),
               captionSizeOf(page, caption) * page.cellMm * pointsPerMm, x + right, y - down);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "maze/grid.h"
+#include "output/cell_runs.h"
 #include "output/page_text.h"
 #include "output/spelled.h"
 #include "util/saturating.h"
@@ -102,24 +103,6 @@ bool endPath(PathOutputs& path) {
   return path.written.allWritten();
 }
 
-// Takes a line's cells, a glyph and a function of a run's first cell and length; calls it on
-// each run of cells of that glyph, left to right.
-template <typename visitor>
-void forEachRun(const GlyphNumber* cells, std::size_t width, GlyphNumber glyph, visitor visit) {
-  for (std::size_t x = 0; x < width;) {
-    if (cells[x] != glyph) {
-      ++x;
-      continue;
-    }
-    std::size_t length = 1;
-    while (x + length < width && cells[x + length] == glyph) {
-      ++length;
-    }
-    visit(x, length);
-    x += length;
-  }
-}
-
 // Takes where to spell, whether the pen moves on from where it stands, how far across (from the
 // pen, or from the line's start), the line's y, what stands between a cell's x and y (" " for
 // its left edge, ".5 " for its middle) and how far a move on goes down (" 0" or " 1"); spells
@@ -140,28 +123,28 @@ bool drawWalls(const GlyphNumber* cells, const GlyphNumber* above, std::size_t w
                Output* const* outputs, std::size_t count) {
   PathOutputs path{outputs, count, wallPathStart, false, {}};
   std::size_t end = 0;  // Where the pen stands, after the last run.
-  forEachRun(cells, width, 0, [&](std::size_t x, std::size_t length) {
-    char piece[pieceBytes];
-    char* const at = movedTo(piece, path.started, path.started ? x - end : x, y, " ", " 0");
-    addPiece(path, piece, decimal(copied(at, "h"), length));
-    end = x + length;
-  });
-  bool joined = false;  // Whether the pen stands on the edge yet.
-  for (std::size_t x = 0; x < width && above != nullptr && y > 0;) {
-    std::size_t length = 0;
-    while (x + length < width && cells[x + length] == 0 && above[x + length] == 0) {
-      ++length;
-    }
-    if (length > 0) {
-      char piece[pieceBytes];
-      char* at = joined ? decimal(copied(piece, "m"), x - end)
-                        : decimal(copied(decimal(copied(piece, "M"), x), " "), y);
-      addPiece(path, piece, decimal(copied(at, joined ? " 0h" : "h"), length));
-      joined = true;
-      end = x + length;
-    }
-    x += std::max<std::size_t>(length, 1);
+  forEachRun(
+      width, [&](std::size_t x) { return cells[x] == 0; },
+      [&](std::size_t x, std::size_t length) {
+        char piece[pieceBytes];
+        char* const at = movedTo(piece, path.started, path.started ? x - end : x, y, " ", " 0");
+        addPiece(path, piece, decimal(copied(at, "h"), length));
+        end = x + length;
+      });
+  if (above == nullptr || y == 0) {
+    return endPath(path);
   }
+  bool joined = false;  // Whether the pen stands on the edge yet.
+  forEachRun(
+      width, [&](std::size_t x) { return cells[x] == 0 && above[x] == 0; },
+      [&](std::size_t x, std::size_t length) {
+        char piece[pieceBytes];
+        char* at = joined ? decimal(copied(piece, "m"), x - end)
+                          : decimal(copied(decimal(copied(piece, "M"), x), " "), y);
+        addPiece(path, piece, decimal(copied(at, joined ? " 0h" : "h"), length));
+        joined = true;
+        end = x + length;
+      });
   return endPath(path);
 }
 
@@ -175,14 +158,16 @@ bool drawMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::si
                      std::size_t count) {
   PathOutputs path{outputs, count, start, false, {}};
   std::size_t pen = 0;  // The x of the cell whose middle the pen stands on.
-  forEachRun(cells, width, glyph, [&](std::size_t x, std::size_t length) {
-    if (length > 1) {
-      char piece[pieceBytes];
-      char* const at = movedTo(piece, path.started, path.started ? x - pen : x, y, ".5 ", " 0");
-      addPiece(path, piece, decimal(copied(at, "h"), length - 1));
-      pen = x + length - 1;
-    }
-  });
+  forEachRun(
+      width, [&](std::size_t x) { return cells[x] == glyph; },
+      [&](std::size_t x, std::size_t length) {
+        if (length > 1) {
+          char piece[pieceBytes];
+          char* const at = movedTo(piece, path.started, path.started ? x - pen : x, y, ".5 ", " 0");
+          addPiece(path, piece, decimal(copied(at, "h"), length - 1));
+          pen = x + length - 1;
+        }
+      });
   bool up = false;  // Whether the pen has gone up from a cell of this line yet.
   for (std::size_t x = 0; x < width && above != nullptr; ++x) {
     if (cells[x] != glyph || above[x] != glyph) {
