@@ -69,10 +69,10 @@ struct Passes {
 };
 
 // Takes the size, the memory cap, the output options, what the passes share, where to put the
-// plan of the next pass and whether its files were measured; checks the headroom of that pass
-// (with --count, of the run) by the most its files could take, and where the disk has not that,
-// by what its mazes' files do take, made first into no file with the seeds they will have.
-// Returns what stands in the way, if anything.
+// plan of the next pass and whether its files' bytes were counted by making them into no file;
+// checks the headroom of that pass (with --count, of the run) by the most its files could take,
+// and where the disk has not that, by what its mazes' files do take, made first into no file
+// with the seeds they will have. Returns what stands in the way, if anything.
 PassHeadroom checkHeadroom(MazeSize size, std::uint64_t memoryCap, const OutputOptions& options,
                            const Passes& passes, PassPlan& plan, bool& measured) {
   measured = false;
@@ -90,9 +90,9 @@ PassHeadroom checkHeadroom(MazeSize size, std::uint64_t memoryCap, const OutputO
 }
 
 // Takes the input stream, the memory cap, the output options, what the passes share and where
-// to put the size, the plan of the pass and whether its files were measured; asks for sizes
-// until one is acceptable and its pass has headroom. Returns EndOfInput when the input runs out
-// first.
+// to put the size, the plan of the pass and whether its files' bytes were counted so; asks for
+// sizes until one is acceptable and its pass has headroom. Returns EndOfInput when the input runs
+// out first.
 SizeResult acceptSizeWithHeadroom(std::istream& input, std::uint64_t memoryCap,
                                   const OutputOptions& options, const Passes& passes,
                                   MazeSize& size, PassPlan& plan, bool& measured) {
@@ -141,9 +141,9 @@ MazeTicket nextMaze(Passes& passes, unsigned sheet = 0) {
 }
 
 // Takes the input stream, the size, the output options, the memory cap, the plan of a pass of
-// the size, whether its files were measured and what the passes share; runs passes for as long
-// as the user asks for another, each measured again first where the first was, since another
-// maze's files take other bytes. Returns why they ended.
+// the size, whether its files' bytes were counted so and what the passes share; runs passes for
+// as long as the user asks for another, each counted again first where the first was, since
+// another maze's files take other bytes. Returns why they ended.
 PassesEnd runPasses(std::istream& input, MazeSize size, const OutputOptions& options,
                     std::uint64_t memoryCap, PassPlan plan, bool measured, Passes& passes) {
   // Removes a pass's old files while its question waits, and is done before anything follows.
