@@ -751,7 +751,7 @@ TEST(RenderMaze, LongAndWideMazesComeOutLineByLine) {
       for (const bool route : {false, true}) {
         const std::string picture = readFile(route ? "Ans.svg" : "Maze.svg");
         EXPECT_GT(picture.size(), std::size_t{1} << 20U);
-        EXPECT_LE(picture.size(), pictureBytesAtMost(c.width, c.height, route));
+        EXPECT_LE(picture.size(), pictureBytesAtMost(c.width, c.height, route, Walls::Solid, 0));
         EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
         std::size_t paths = 0;
         for (std::size_t at = 0; (at = picture.find("<path stroke", at)) != std::string::npos;

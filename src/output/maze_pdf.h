@@ -77,7 +77,7 @@ bool endPdf(PdfDocument& document);
 // on and the bytes of the title; returns the most bytes the document takes, saturating at
 // UINT64_MAX.
 std::uint64_t pdfBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls,
-                             unsigned mazes, unsigned pages, std::size_t titleBytes = 0);
+                             unsigned mazes, unsigned pages, std::size_t titleBytes);
 
 // Takes the most pages; returns the bytes a document's buffers and compressor take.
 std::uint64_t pdfMemoryBytes(unsigned pages);

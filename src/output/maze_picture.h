@@ -103,5 +103,5 @@ bool endPicture(Output& output);
 
 // Takes a size, whether the picture shows the route, how walls are drawn and the bytes of the
 // title; returns the most bytes its picture can take, saturating at UINT64_MAX.
-std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route,
-                                 Walls walls = Walls::Solid, std::size_t titleBytes = 0);
+std::uint64_t pictureBytesAtMost(std::int32_t width, std::int32_t height, bool route, Walls walls,
+                                 std::size_t titleBytes);
