@@ -210,7 +210,7 @@ bool addMiddleLines(const GlyphNumber* cells, const GlyphNumber* above, std::siz
           added = true;
         }
       });
-  for (std::size_t x = 0; x < width && above != nullptr && y > 0; ++x) {
+  for (std::size_t x = 0; x < width && above != nullptr; ++x) {
     if (cells[x] == glyph && above[x] == glyph) {
       char* at = copied(middle(piece, x, y), "m ");
       addContent(document, piece, copied(middle(at, x, y - 1), "l\n"));
@@ -228,7 +228,7 @@ void addSolidWalls(const GlyphNumber* cells, const GlyphNumber* above, std::size
   char piece[pieceBytes];
   bool added = false;
   for (const bool joints : {false, true}) {
-    if (joints && (above == nullptr || y == 0)) {
+    if (joints && above == nullptr) {
       break;
     }
     forEachRun(

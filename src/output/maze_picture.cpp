@@ -131,7 +131,7 @@ bool drawWalls(const GlyphNumber* cells, const GlyphNumber* above, std::size_t w
         addPiece(path, piece, decimal(copied(at, "h"), length));
         end = x + length;
       });
-  if (above == nullptr || y == 0) {
+  if (above == nullptr) {
     return endPath(path);
   }
   bool joined = false;  // Whether the pen stands on the edge yet.
